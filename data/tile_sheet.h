@@ -1,0 +1,16 @@
+// The 256 tiles of 16 x 16 palette indices; 255 is transparent. Built from data/tiles/ at build
+// time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vosk {
+
+constexpr int TILE_SIZE = 16;
+constexpr int TILE_BYTES = TILE_SIZE * TILE_SIZE;
+constexpr std::uint8_t TRANSPARENT = 255;
+
+extern const std::array<std::uint8_t, 256 * TILE_BYTES> tile_sheet;
+
+}  // namespace vosk

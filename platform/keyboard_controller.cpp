@@ -1,0 +1,25 @@
+#include "platform/keyboard_controller.h"
+
+namespace platform {
+
+namespace {
+constexpr std::uint8_t kNonSpecificEoi = 0x20;
+constexpr std::uint8_t kSpecificEoiMask = 0xE0;
+constexpr std::uint8_t kSpecificEoi = 0x60;
+constexpr std::uint8_t kKeyboardIrq = 1;
+}  // namespace
+
+void KeyboardController::begin_service() {
+    data_ = queue_.front();
+    queue_.pop_front();
+    in_service_ = true;
+}
+
+// OCW2: a non-specific EOI ends the highest-priority interrupt in service, which here can only be
+// IRQ 1; a specific EOI names the level in its low three bits.
+void KeyboardController::write_pic_command(std::uint8_t value) {
+    if (value == kNonSpecificEoi) in_service_ = false;
+    if ((value & kSpecificEoiMask) == kSpecificEoi && (value & 7) == kKeyboardIrq) in_service_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/pc.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+// What the CPU spends on one access, in dots (25.175 per microsecond): an I/O cycle on the ISA
+// bus takes about a microsecond, a video-memory byte a fraction of one, a BIOS or DOS call some
+// tens. Only virtual time is moved by these; they make drawing take display time the way it did.
+constexpr std::uint64_t kPortCostDots = 20;
+constexpr std::uint64_t kVramCostDots = 4;
+constexpr std::uint64_t kServiceCostDots = 500;
+
+constexpr std::uint64_t kBiosTickDivisor = 65536;
+
+// Ports by device.
+constexpr std::uint16_t kPicCommand = 0x20;
+constexpr std::uint16_t kPicMask = 0x21;
+constexpr std::uint16_t kKeyboardData = 0x60;
+constexpr std::uint16_t kPitChannel2 = 0x42;
+constexpr std::uint16_t kPitCommand = 0x43;
+constexpr std::uint16_t kPortB = 0x61;
+constexpr std::uint16_t kInputStatus1 = 0x3DA;
+
+constexpr std::uint8_t kKeyboardVector = 9;
+constexpr std::uint8_t kRetraceBit = 0x08;
+constexpr std::uint8_t kEndOfInterrupt = 0x20;
+
+bool is_vga_port(std::uint16_t port) {
+    return (port >= 0x3C0 && port <= 0x3CF) || port == 0x3D4 || port == 0x3D5;
+}
+
+// An interrupt vector nobody hooked points at an IRET.
+void ignore_interrupt(Pc&) {}
+
+// The BIOS keyboard handler, as far as this machine needs it: take the byte and acknowledge.
+void bios_keyboard_interrupt(Pc& pc) {
+    pc.in(kKeyboardData);
+    pc.out(kPicCommand, kEndOfInterrupt);
+}
+
+}  // namespace
+
+Pc::Pc(std::unique_ptr<TimeSource> time) : time_(std::move(time)) {
+    vectors_.fill(&ignore_interrupt);
+    vectors_[kKeyboardVector] = &bios_keyboard_interrupt;
+    calendar_base_ = static_cast<std::int64_t>(std::time(nullptr));
+}
+
+Pc::~Pc() = default;
+
+// --- the bus --------------------------------------------------------------------------------------
+
+void Pc::bus_cycle(std::uint64_t cost_dots) {
+    last_call_was_status_read_ = false;
+    time_->spend(cost_dots);
+    sync();
+    deliver_interrupts();
+}
+
+void Pc::sync() {
+    const std::uint64_t now = time_->now();
+    if (now < last_sync_) return;
+    last_sync_ = now;
+    const std::uint64_t begun = timeline::retraces_begun_by(now);
+    while (retraces_fired_ < begun) {
+        ++retraces_fired_;
+        vga_.latch_display_start();
+        vga_.compose(frame_);
+        if (retrace_listener_) retrace_listener_(retraces_fired_, frame_);
+    }
+}
+
+// The CPU takes IRQ 1 between instructions while IF is set. One interrupt per platform call: the
+// keyboard controller needs time to present its next byte anyway.
+void Pc::deliver_interrupts() {
+    if (!interrupt_flag_ || in_handler_ || !keyboard_.irq_pending()) return;
+    keyboard_.begin_service();
+    in_handler_ = true;
+    interrupt_flag_ = false;  // the CPU clears IF when it enters the handler; IRET restores it
+    struct Restore {
+        Pc& pc;
+        ~Restore() {
+            pc.interrupt_flag_ = true;
+            pc.in_handler_ = false;
+        }
+    } restore{*this};
+    vectors_[kKeyboardVector](*this);
+}
+
+// --- ports ----------------------------------------------------------------------------------------
+
+std::uint8_t Pc::in(std::uint16_t port) {
+    if (port_observer_) port_observer_(port, false);
+    if (port == kInputStatus1) return read_input_status();
+    bus_cycle(kPortCostDots);
+    if (is_vga_port(port)) return vga_.read_port(port);
+    switch (port) {
+        case kKeyboardData:
+            return keyboard_.read_data();
+        case kPicMask:
+            return keyboard_.read_pic_mask();
+        case kPortB:
+            return speaker_.read_port(port, time_->now());
+        default:
+            return 0xFF;  // nothing answers: the bus floats high
+    }
+}
+
+void Pc::out(std::uint16_t port, std::uint8_t value) {
+    if (port_observer_) port_observer_(port, true);
+    bus_cycle(kPortCostDots);
+    if (is_vga_port(port)) {
+        vga_.write_port(port, value);
+        return;
+    }
+    switch (port) {
+        case kPicCommand:
+            keyboard_.write_pic_command(value);
+            break;
+        case kPicMask:
+            keyboard_.write_pic_mask(value);
+            break;
+        case kPitChannel2:
+        case kPitCommand:
+        case kPortB:
+            speaker_.write_port(port, value, time_->now());
+            break;
+        default:
+            break;
+    }
+}
+
+// One instruction on the CPU, so no interrupt can come between the two bytes.
+void Pc::outw(std::uint16_t port, std::uint16_t value) {
+    if (port_observer_) port_observer_(port, true);
+    bus_cycle(kPortCostDots);
+    const auto low = static_cast<std::uint8_t>(value & 0xFF);
+    const auto high = static_cast<std::uint8_t>(value >> 8);
+    const auto next = static_cast<std::uint16_t>(port + 1);
+    if (is_vga_port(port) && is_vga_port(next)) {
+        vga_.write_port(port, low);
+        vga_.write_port(next, high);
+        return;
+    }
+    const PortObserver observer = std::move(port_observer_);
+    port_observer_ = nullptr;
+    out(port, low);
+    out(next, high);
+    port_observer_ = observer;
+}
+
+// Polling the retrace bit is how every DOS program waits for the display. Two reads in a row that
+// see the same bit mean nothing else is going on, so the machine skips (or sleeps) to the next
+// edge of that bit; the read that slept sees the edge it was waiting for.
+std::uint8_t Pc::read_input_status() {
+    const bool polling = last_call_was_status_read_;
+    const bool previous_bit = last_status_retrace_bit_;
+    time_->spend(kPortCostDots);
+    sync();
+    deliver_interrupts();
+    std::uint64_t at = time_->now();
+    if (polling && timeline::in_vertical_retrace(at) == previous_bit) {
+        at = timeline::next_retrace_edge(at);
+        time_->sleep_until(at);
+        sync();
+    }
+    const bool retrace = timeline::in_vertical_retrace(at);
+    last_call_was_status_read_ = true;
+    last_status_retrace_bit_ = retrace;
+    return vga_.read_input_status(retrace, timeline::display_disabled(at));
+}
+
+// --- video memory ---------------------------------------------------------------------------------
+
+std::uint8_t Pc::vram_read(std::uint16_t offset) {
+    bus_cycle(kVramCostDots);
+    return vga_.read_memory(offset);
+}
+
+void Pc::vram_write(std::uint16_t offset, std::uint8_t value) {
+    bus_cycle(kVramCostDots);
+    vga_.write_memory(offset, value);
+}
+
+// --- interrupts -----------------------------------------------------------------------------------
+
+void Pc::cli() {
+    interrupt_flag_ = false;
+    bus_cycle(0);
+}
+
+void Pc::sti() {
+    interrupt_flag_ = true;
+    bus_cycle(0);
+}
+
+// Input reaches the machine only at vertical retraces, so a loop waiting on a flag that the
+// keyboard interrupt sets has nothing to wait for before the next one.
+void Pc::idle() {
+    const bool was_in_service = keyboard_.in_service();
+    const std::size_t was_queued = keyboard_.queued();
+    bus_cycle(0);
+    const bool delivered = keyboard_.queued() != was_queued || keyboard_.in_service() != was_in_service;
+    if (delivered || keyboard_.irq_pending()) return;
+    time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
+    sync();
+    deliver_interrupts();
+}
+
+// --- DOS and BIOS ---------------------------------------------------------------------------------
+
+InterruptHandler Pc::dos_get_vector(std::uint8_t vector) {
+    bus_cycle(kServiceCostDots);
+    return vectors_[vector];
+}
+
+void Pc::dos_set_vector(std::uint8_t vector, InterruptHandler entry) {
+    bus_cycle(kServiceCostDots);
+    vectors_[vector] = entry != nullptr ? entry : &ignore_interrupt;
+}
+
+void Pc::bios_set_video_mode(std::uint8_t mode) {
+    bus_cycle(kServiceCostDots);
+    vga_.set_mode(mode);
+}
+
+std::uint16_t Pc::mouse_reset() {
+    bus_cycle(kServiceCostDots);
+    return 0;  // no mouse driver is installed on this machine
+}
+
+// --- clocks and output ----------------------------------------------------------------------------
+
+std::uint32_t Pc::bios_ticks() {
+    bus_cycle(kPortCostDots);
+    const auto dots = static_cast<unsigned __int128>(time_->now());
+    return static_cast<std::uint32_t>(dots * kPitInputHz / (kBiosTickDivisor * timeline::kDotClockHz));
+}
+
+std::uint32_t Pc::clock_ms() {
+    const auto ticks = static_cast<std::uint64_t>(bios_ticks());
+    return static_cast<std::uint32_t>(ticks * kBiosTickDivisor * 1000 / kPitInputHz);
+}
+
+std::int64_t Pc::calendar_seconds() {
+    bus_cycle(kServiceCostDots);
+    return calendar_base_ + static_cast<std::int64_t>(time_->now() / timeline::kDotClockHz);
+}
+
+void Pc::set_calendar_base(std::int64_t seconds_at_power_on) { calendar_base_ = seconds_at_power_on; }
+
+void Pc::print(std::string_view text) {
+    bus_cycle(kServiceCostDots);
+    if (output_sink_) {
+        output_sink_(text);
+    } else {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+}
+
+// --- for tools and tests --------------------------------------------------------------------------
+
+void Pc::run_to_next_retrace() {
+    last_call_was_status_read_ = false;
+    time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
+    sync();
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// The emulated PC: one machine object that owns every device and the display timeline.
+//
+// A program written for a 16-bit DOS PC reaches the hardware only through the calls here: port
+// I/O, video memory at A000, interrupt vectors and cli/sti, BIOS and DOS services, the tick
+// clock and standard output. Time is counted in dots of the 25.175 MHz VGA dot clock since
+// power-on; every call first brings the machine up to "now" (firing vertical retraces that have
+// passed) and then delivers a pending keyboard interrupt if the CPU would take it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/display_timeline.h"
+#include "platform/frame.h"
+#include "platform/keyboard_controller.h"
+#include "platform/pit_speaker.h"
+#include "platform/time_source.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+class Pc;
+
+// What an interrupt vector holds. The real thing is a segment:offset far pointer; here it is the
+// entry point of a handler, which is all a program ever does with it (save, install, restore).
+using InterruptHandler = void (*)(Pc&);
+
+// Thrown out of a platform call when the host pulls the plug (window closed, retrace limit hit).
+// It unwinds the program; the host catches it.
+struct PowerOff {
+    int exit_code = 0;
+};
+
+class Pc {
+public:
+    // Called at the start of every vertical retrace with the frame just composed by the scan-out
+    // and the retrace number (the first retrace after power-on is 1). The host queues key events,
+    // presents or saves the frame and feeds audio from here.
+    using RetraceListener = std::function<void(std::uint64_t retrace, const Frame& frame)>;
+    // Sees every port access before it happens; tests use it to inject a keyboard byte at an
+    // exact point of a program.
+    using PortObserver = std::function<void(std::uint16_t port, bool is_write)>;
+    using OutputSink = std::function<void(std::string_view text)>;
+
+    explicit Pc(std::unique_ptr<TimeSource> time = make_virtual_time());
+    ~Pc();
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+
+    // --- port I/O ---------------------------------------------------------------------------
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
+    // A 16-bit OUT: low byte to port, high byte to port + 1, as the x86 does it.
+    void outw(std::uint16_t port, std::uint16_t value);
+
+    // --- video memory at A000:offset, through the VGA memory path ------------------------------
+    std::uint8_t vram_read(std::uint16_t offset);
+    void vram_write(std::uint16_t offset, std::uint8_t value);
+
+    // --- interrupts ---------------------------------------------------------------------------
+    void cli();
+    void sti();
+    bool interrupts_enabled() const { return interrupt_flag_; }
+    // Busy-wait loops that poll memory call this on every iteration: it lets interrupts in and
+    // lets time pass (in virtual time, up to the next vertical retrace, when new input can come).
+    void idle();
+
+    // --- DOS and BIOS services ----------------------------------------------------------------
+    InterruptHandler dos_get_vector(std::uint8_t vector);             // INT 21h AH=35h
+    void dos_set_vector(std::uint8_t vector, InterruptHandler entry);  // INT 21h AH=25h
+    void bios_set_video_mode(std::uint8_t mode);                      // INT 10h AH=00h
+    // INT 33h AX=0. Returns AX: 0xFFFF when a driver is installed, 0 when none. This machine has
+    // no mouse, so no driver answers.
+    std::uint16_t mouse_reset();
+
+    // --- clocks and output --------------------------------------------------------------------
+    // Milliseconds since power-on derived from the BIOS tick (1193182 / 65536 Hz), so it moves in
+    // steps of about 55 ms.
+    std::uint32_t clock_ms();
+    std::uint32_t bios_ticks();
+    // Calendar time in seconds since the Unix epoch.
+    std::int64_t calendar_seconds();
+    void set_calendar_base(std::int64_t seconds_at_power_on);
+    void print(std::string_view text);
+
+    // --- host side ----------------------------------------------------------------------------
+    void set_retrace_listener(RetraceListener listener) { retrace_listener_ = std::move(listener); }
+    void set_port_observer(PortObserver observer) { port_observer_ = std::move(observer); }
+    void set_output_sink(OutputSink sink) { output_sink_ = std::move(sink); }
+
+    // Runs the timeline up to the start of the next vertical retrace (firing it); for tools and
+    // tests that drive the machine from outside a program.
+    void run_to_next_retrace();
+    std::uint64_t now_dots() const { return last_sync_; }
+    std::uint64_t retraces() const { return retraces_fired_; }
+    const Frame& last_frame() const { return frame_; }
+
+    Vga& vga() { return vga_; }
+    PitSpeaker& speaker() { return speaker_; }
+    KeyboardController& keyboard() { return keyboard_; }
+    TimeSource& time() { return *time_; }
+
+private:
+    // Brings the devices up to the time source's present, firing every retrace on the way.
+    void sync();
+    // Charges the cost of an access in virtual time, then syncs and takes a pending IRQ.
+    void bus_cycle(std::uint64_t cost_dots);
+    void deliver_interrupts();
+    std::uint8_t read_input_status();
+
+    std::unique_ptr<TimeSource> time_;
+    Vga vga_;
+    PitSpeaker speaker_;
+    KeyboardController keyboard_;
+    Frame frame_{};
+
+    std::array<InterruptHandler, 256> vectors_{};
+    bool interrupt_flag_ = true;
+    bool in_handler_ = false;
+
+    std::uint64_t last_sync_ = 0;
+    std::uint64_t retraces_fired_ = 0;
+    std::int64_t calendar_base_ = 0;
+    // Busy-wait detection for the input status register: two reads in a row that see the same
+    // retrace bit mean the program is polling for an edge, so the machine may sleep until it.
+    bool last_call_was_status_read_ = false;
+    bool last_status_retrace_bit_ = false;
+
+    RetraceListener retrace_listener_;
+    PortObserver port_observer_;
+    OutputSink output_sink_;
+};
+
+}  // namespace platform

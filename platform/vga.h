@@ -1,0 +1,77 @@
+// The VGA adapter: four 64 KiB planes with their memory path, the register blocks behind their
+// index/data ports, the DAC, and the scan-out that turns memory and registers into a picture.
+//
+// The machine (Pc) routes ports 3C0h-3CFh and 3D4h/3D5h/3DAh here and video memory at A000.
+// Input status 1 needs the display timeline, so the machine passes the two timing bits in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/frame.h"
+
+namespace platform {
+
+class Vga {
+public:
+    Vga();
+
+    // BIOS INT 10h function 0: mode 13h loads the registers, the default DAC and clears memory
+    // as a real BIOS does; mode 3 ends graphics (the scan-out shows black from then on).
+    void set_mode(std::uint8_t mode);
+    std::uint8_t mode() const { return mode_; }
+
+    std::uint8_t read_port(std::uint16_t port);
+    void write_port(std::uint16_t port, std::uint8_t value);
+    // Port 3DAh: reading it also resets the attribute controller's address/data flip-flop.
+    std::uint8_t read_input_status(bool vertical_retrace, bool display_disabled);
+
+    std::uint8_t read_memory(std::uint16_t offset);
+    void write_memory(std::uint16_t offset, std::uint8_t value);
+
+    // At the start of vertical retrace the CRTC latches the start address and the attribute
+    // controller the pixel panning; the next frame is composed from them.
+    void latch_display_start();
+    void compose(Frame& out) const;
+
+    // Direct looks for tests and tools (no latches touched).
+    std::uint8_t plane_byte(int plane, std::uint16_t offset) const { return planes_[plane][offset]; }
+    std::array<std::uint8_t, 3> dac_entry(int index) const;
+
+    // Register files, readable for tests and the scan-out.
+    std::uint8_t sequencer(int index) const { return seq_[index & 7]; }
+    std::uint8_t graphics(int index) const { return gc_[index & 15]; }
+    std::uint8_t crtc(int index) const { return crtc_[index & 31]; }
+    std::uint8_t attribute(int index) const { return attr_[index & 31]; }
+    std::uint8_t misc_output() const { return misc_output_; }
+
+private:
+    std::uint8_t mode_ = 3;
+
+    std::array<std::array<std::uint8_t, 65536>, 4> planes_{};
+    std::array<std::uint8_t, 4> latches_{};
+
+    std::array<std::uint8_t, 8> seq_{};
+    std::uint8_t seq_index_ = 0;
+    std::array<std::uint8_t, 16> gc_{};
+    std::uint8_t gc_index_ = 0;
+    std::array<std::uint8_t, 32> crtc_{};
+    std::uint8_t crtc_index_ = 0;
+    std::array<std::uint8_t, 32> attr_{};
+    std::uint8_t attr_index_ = 0;  // bits 0-4 register, bit 5 palette address source
+    bool attr_flipflop_data_ = false;
+    std::uint8_t misc_output_ = 0x67;
+
+    std::array<std::uint8_t, 768> dac_{};
+    std::uint8_t dac_write_index_ = 0;
+    std::uint8_t dac_read_index_ = 0;
+    int dac_component_ = 0;
+    int dac_read_component_ = 0;
+    std::uint8_t dac_pel_mask_ = 0xFF;
+
+    // Latched at vertical retrace.
+    std::uint16_t latched_start_ = 0;
+    std::uint8_t latched_panning_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// The 64 x 64 level map, its tile codes and the solid-tile test. Code 0 draws nothing; code c
+// draws sheet tile c - 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vosk {
+
+constexpr int MAP_SIZE = 64;
+
+constexpr std::uint8_t TILE_NONE = 0;
+constexpr std::uint8_t TILE_EXIT = 81;
+constexpr std::uint8_t TILE_WALL_BASE = 98;
+constexpr std::uint8_t TILE_SHADE_E = 102;
+constexpr std::uint8_t TILE_SHADE_E_NE = 118;
+constexpr std::uint8_t TILE_SHADE_N_E = 120;
+constexpr std::uint8_t TILE_FLOOR = 122;
+constexpr std::uint8_t TILE_SHADE_NE = 150;
+constexpr std::uint8_t TILE_SHADE_N_NE = 152;
+constexpr std::uint8_t TILE_SHADE_N = 153;
+constexpr std::uint8_t TILE_ITEM = 162;
+constexpr std::uint8_t TILE_MARKER = 163;
+
+extern std::array<std::uint8_t, MAP_SIZE * MAP_SIZE> level_map;
+extern std::uint8_t wall_code;
+extern const std::array<std::uint8_t, 5> solid_tiles;
+
+bool tile_is_solid(std::int16_t tile_x, std::int16_t tile_y);
+
+}  // namespace vosk
