@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace vosk {
 
 extern std::uint8_t running;
@@ -22,5 +24,9 @@ extern std::uint8_t prev_scan;
 
 // The interrupt 9 service routine: one byte from port 60h per interrupt.
 void keyboard_handler();
+
+// What goes into the interrupt 9 vector: the machine enters it on IRQ 1 with interrupts disabled,
+// and its return is the IRET that enables them again.
+void keyboard_interrupt(platform::Pc& pc);
 
 }  // namespace vosk

@@ -35,11 +35,11 @@ std::vector<KeyEvent> load_key_script(const std::string& path);
 
 // Hands a script's events to the keyboard controller retrace by retrace.
 class KeyScriptPlayer {
-public:
+  public:
     explicit KeyScriptPlayer(std::vector<KeyEvent> events) : events_(std::move(events)) {}
     void queue_due(std::uint64_t retrace, platform::KeyboardController& keyboard);
 
-private:
+  private:
     std::vector<KeyEvent> events_;
     std::size_t next_ = 0;
 };
@@ -47,11 +47,11 @@ private:
 // Writes live key events as a script that replays them: named keys where the bytes are exactly
 // a named key's make or break, one raw byte per line otherwise.
 class KeyScriptRecorder {
-public:
+  public:
     explicit KeyScriptRecorder(std::ostream& out) : out_(out) {}
     void record(std::uint64_t retrace, const ScanBytes& bytes, bool down);
 
-private:
+  private:
     std::ostream& out_;
 };
 

@@ -18,8 +18,12 @@ constexpr std::uint64_t kRetraceLines = 2;
 constexpr std::uint64_t kRetraceStart = kRetraceFirstLine * kDotsPerLine;
 constexpr std::uint64_t kRetraceEnd = (kRetraceFirstLine + kRetraceLines) * kDotsPerLine;
 
-constexpr std::uint64_t dots_from_seconds(double s) { return static_cast<std::uint64_t>(s * kDotClockHz); }
-constexpr double seconds_from_dots(std::uint64_t d) { return static_cast<double>(d) / kDotClockHz; }
+constexpr std::uint64_t dots_from_seconds(double s) {
+    return static_cast<std::uint64_t>(s * kDotClockHz);
+}
+constexpr double seconds_from_dots(std::uint64_t d) {
+    return static_cast<double>(d) / kDotClockHz;
+}
 
 constexpr bool in_vertical_retrace(std::uint64_t t) {
     const std::uint64_t in_frame = t % kDotsPerFrame;
@@ -33,7 +37,9 @@ constexpr bool display_disabled(std::uint64_t t) {
 }
 
 // Dot time at which retrace number n (n >= 1) begins.
-constexpr std::uint64_t retrace_start(std::uint64_t n) { return kRetraceStart + (n - 1) * kDotsPerFrame; }
+constexpr std::uint64_t retrace_start(std::uint64_t n) {
+    return kRetraceStart + (n - 1) * kDotsPerFrame;
+}
 
 // How many retraces have begun at or before time t.
 constexpr std::uint64_t retraces_begun_by(std::uint64_t t) {

@@ -19,7 +19,8 @@ void KeyboardController::begin_service() {
 // IRQ 1; a specific EOI names the level in its low three bits.
 void KeyboardController::write_pic_command(std::uint8_t value) {
     if (value == kNonSpecificEoi) in_service_ = false;
-    if ((value & kSpecificEoiMask) == kSpecificEoi && (value & 7) == kKeyboardIrq) in_service_ = false;
+    if ((value & kSpecificEoiMask) == kSpecificEoi && (value & 7) == kKeyboardIrq)
+        in_service_ = false;
 }
 
 }  // namespace platform

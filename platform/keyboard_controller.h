@@ -14,7 +14,7 @@
 namespace platform {
 
 class KeyboardController {
-public:
+  public:
     void enqueue(std::uint8_t byte) { queue_.push_back(byte); }
     void enqueue(std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t b : bytes) queue_.push_back(b);
@@ -27,12 +27,12 @@ public:
     void begin_service();
     bool in_service() const { return in_service_; }
 
-    std::uint8_t read_data() const { return data_; }        // port 60h
-    void write_pic_command(std::uint8_t value);             // port 20h
+    std::uint8_t read_data() const { return data_; }          // port 60h
+    void write_pic_command(std::uint8_t value);               // port 20h
     std::uint8_t read_pic_mask() const { return pic_mask_; }  // port 21h
     void write_pic_mask(std::uint8_t value) { pic_mask_ = value; }
 
-private:
+  private:
     bool masked() const { return (pic_mask_ & 0x02) != 0; }
 
     std::deque<std::uint8_t> queue_;

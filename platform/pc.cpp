@@ -52,7 +52,8 @@ Pc::Pc(std::unique_ptr<TimeSource> time) : time_(std::move(time)) {
 
 Pc::~Pc() = default;
 
-// --- the bus --------------------------------------------------------------------------------------
+// --- the bus
+// --------------------------------------------------------------------------------------
 
 void Pc::bus_cycle(std::uint64_t cost_dots) {
     last_call_was_status_read_ = false;
@@ -91,7 +92,8 @@ void Pc::deliver_interrupts() {
     vectors_[kKeyboardVector](*this);
 }
 
-// --- ports ----------------------------------------------------------------------------------------
+// --- ports
+// ----------------------------------------------------------------------------------------
 
 std::uint8_t Pc::in(std::uint16_t port) {
     if (port_observer_) port_observer_(port, false);
@@ -174,7 +176,8 @@ std::uint8_t Pc::read_input_status() {
     return vga_.read_input_status(retrace, timeline::display_disabled(at));
 }
 
-// --- video memory ---------------------------------------------------------------------------------
+// --- video memory
+// ---------------------------------------------------------------------------------
 
 std::uint8_t Pc::vram_read(std::uint16_t offset) {
     bus_cycle(kVramCostDots);
@@ -186,7 +189,8 @@ void Pc::vram_write(std::uint16_t offset, std::uint8_t value) {
     vga_.write_memory(offset, value);
 }
 
-// --- interrupts -----------------------------------------------------------------------------------
+// --- interrupts
+// -----------------------------------------------------------------------------------
 
 void Pc::cli() {
     interrupt_flag_ = false;
@@ -204,14 +208,16 @@ void Pc::idle() {
     const bool was_in_service = keyboard_.in_service();
     const std::size_t was_queued = keyboard_.queued();
     bus_cycle(0);
-    const bool delivered = keyboard_.queued() != was_queued || keyboard_.in_service() != was_in_service;
+    const bool delivered =
+        keyboard_.queued() != was_queued || keyboard_.in_service() != was_in_service;
     if (delivered || keyboard_.irq_pending()) return;
     time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
     sync();
     deliver_interrupts();
 }
 
-// --- DOS and BIOS ---------------------------------------------------------------------------------
+// --- DOS and BIOS
+// ---------------------------------------------------------------------------------
 
 InterruptHandler Pc::dos_get_vector(std::uint8_t vector) {
     bus_cycle(kServiceCostDots);
@@ -233,12 +239,14 @@ std::uint16_t Pc::mouse_reset() {
     return 0;  // no mouse driver is installed on this machine
 }
 
-// --- clocks and output ----------------------------------------------------------------------------
+// --- clocks and output
+// ----------------------------------------------------------------------------
 
 std::uint32_t Pc::bios_ticks() {
     bus_cycle(kPortCostDots);
     const auto dots = static_cast<unsigned __int128>(time_->now());
-    return static_cast<std::uint32_t>(dots * kPitInputHz / (kBiosTickDivisor * timeline::kDotClockHz));
+    return static_cast<std::uint32_t>(dots * kPitInputHz /
+                                      (kBiosTickDivisor * timeline::kDotClockHz));
 }
 
 std::uint32_t Pc::clock_ms() {
@@ -251,7 +259,9 @@ std::int64_t Pc::calendar_seconds() {
     return calendar_base_ + static_cast<std::int64_t>(time_->now() / timeline::kDotClockHz);
 }
 
-void Pc::set_calendar_base(std::int64_t seconds_at_power_on) { calendar_base_ = seconds_at_power_on; }
+void Pc::set_calendar_base(std::int64_t seconds_at_power_on) {
+    calendar_base_ = seconds_at_power_on;
+}
 
 void Pc::print(std::string_view text) {
     bus_cycle(kServiceCostDots);
@@ -262,7 +272,8 @@ void Pc::print(std::string_view text) {
     }
 }
 
-// --- for tools and tests --------------------------------------------------------------------------
+// --- for tools and tests
+// --------------------------------------------------------------------------
 
 void Pc::run_to_next_retrace() {
     last_call_was_status_read_ = false;

@@ -36,7 +36,7 @@ struct PowerOff {
 };
 
 class Pc {
-public:
+  public:
     // Called at the start of every vertical retrace with the frame just composed by the scan-out
     // and the retrace number (the first retrace after power-on is 1). The host queues key events,
     // presents or saves the frame and feeds audio from here.
@@ -70,9 +70,9 @@ public:
     void idle();
 
     // --- DOS and BIOS services ----------------------------------------------------------------
-    InterruptHandler dos_get_vector(std::uint8_t vector);             // INT 21h AH=35h
+    InterruptHandler dos_get_vector(std::uint8_t vector);              // INT 21h AH=35h
     void dos_set_vector(std::uint8_t vector, InterruptHandler entry);  // INT 21h AH=25h
-    void bios_set_video_mode(std::uint8_t mode);                      // INT 10h AH=00h
+    void bios_set_video_mode(std::uint8_t mode);                       // INT 10h AH=00h
     // INT 33h AX=0. Returns AX: 0xFFFF when a driver is installed, 0 when none. This machine has
     // no mouse, so no driver answers.
     std::uint16_t mouse_reset();
@@ -104,7 +104,7 @@ public:
     KeyboardController& keyboard() { return keyboard_; }
     TimeSource& time() { return *time_; }
 
-private:
+  private:
     // Brings the devices up to the time source's present, firing every retrace on the way.
     void sync();
     // Charges the cost of an access in virtual time, then syncs and takes a pending IRQ.

@@ -10,10 +10,10 @@ constexpr std::uint16_t kChannel2Data = 0x42;
 constexpr std::uint16_t kModeCommand = 0x43;
 constexpr std::uint16_t kPortB = 0x61;
 
-constexpr std::uint8_t kGateBit = 0x01;       // port 61h bit 0: timer 2 gate
+constexpr std::uint8_t kGateBit = 0x01;         // port 61h bit 0: timer 2 gate
 constexpr std::uint8_t kSpeakerDataBit = 0x02;  // port 61h bit 1: speaker data enable
-constexpr std::uint8_t kRefreshBit = 0x10;    // port 61h bit 4: toggles with DRAM refresh
-constexpr std::uint8_t kOut2Bit = 0x20;       // port 61h bit 5: timer 2 output
+constexpr std::uint8_t kRefreshBit = 0x10;      // port 61h bit 4: toggles with DRAM refresh
+constexpr std::uint8_t kOut2Bit = 0x20;         // port 61h bit 5: timer 2 output
 
 // The refresh request toggles every 15.085 us on an AT.
 constexpr std::uint64_t kRefreshPeriodDots = 380;

@@ -23,7 +23,7 @@ struct SpeakerChange {
 };
 
 class PitSpeaker {
-public:
+  public:
     // Ports 42h (channel 2 data), 43h (mode/command) and 61h (system control port B).
     void write_port(std::uint16_t port, std::uint8_t value, std::uint64_t now);
     std::uint8_t read_port(std::uint16_t port, std::uint64_t now);
@@ -36,14 +36,14 @@ public:
     std::vector<SpeakerChange> take_changes();
     const std::vector<SpeakerChange>& pending_changes() const { return changes_; }
 
-private:
+  private:
     void update_output(std::uint64_t now);
 
     std::uint8_t port61_ = 0;
     std::uint8_t mode_ = 3;
-    std::uint8_t access_ = 3;         // 1 low byte only, 2 high only, 3 low then high
-    bool expect_high_byte_ = false;   // lobyte/hibyte flip-flop
-    bool counting_ = false;           // a full count has been loaded since the last control word
+    std::uint8_t access_ = 3;        // 1 low byte only, 2 high only, 3 low then high
+    bool expect_high_byte_ = false;  // lobyte/hibyte flip-flop
+    bool counting_ = false;          // a full count has been loaded since the last control word
     std::uint16_t pending_low_ = 0;
     std::uint32_t divisor_ = 65536;
     bool sounding_ = false;

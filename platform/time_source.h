@@ -9,7 +9,7 @@
 namespace platform {
 
 class TimeSource {
-public:
+  public:
     virtual ~TimeSource() = default;
     // Dots of the VGA dot clock since power-on.
     virtual std::uint64_t now() const = 0;

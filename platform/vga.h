@@ -13,7 +13,7 @@
 namespace platform {
 
 class Vga {
-public:
+  public:
     Vga();
 
     // BIOS INT 10h function 0: mode 13h loads the registers, the default DAC and clears memory
@@ -35,7 +35,9 @@ public:
     void compose(Frame& out) const;
 
     // Direct looks for tests and tools (no latches touched).
-    std::uint8_t plane_byte(int plane, std::uint16_t offset) const { return planes_[plane][offset]; }
+    std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
+        return planes_[plane][offset];
+    }
     std::array<std::uint8_t, 3> dac_entry(int index) const;
 
     // Register files, readable for tests and the scan-out.
@@ -44,8 +46,27 @@ public:
     std::uint8_t crtc(int index) const { return crtc_[index & 31]; }
     std::uint8_t attribute(int index) const { return attr_[index & 31]; }
     std::uint8_t misc_output() const { return misc_output_; }
+    // The attribute index byte: register in bits 0-4, palette address source in bit 5.
+    std::uint8_t attribute_index() const { return attr_index_; }
+    std::uint8_t dac_pel_mask() const { return dac_pel_mask_; }
+    std::uint16_t latched_start() const { return latched_start_; }
+    std::uint8_t latched_panning() const { return latched_panning_; }
 
-private:
+  private:
+    struct ModeRegisters;
+    void load_registers(const ModeRegisters& table);
+
+    // Register blocks (vga_registers.cpp, vga_dac.cpp).
+    void write_attribute_controller(std::uint8_t value);
+    void write_crtc(std::uint8_t value);
+    void write_dac_data(std::uint8_t value);
+    std::uint8_t read_dac_data();
+
+    // Memory path (vga_memory.cpp).
+    bool memory_window_decoded() const;
+    void require_modelled_read_path() const;
+    void require_modelled_write_path() const;
+
     std::uint8_t mode_ = 3;
 
     std::array<std::array<std::uint8_t, 65536>, 4> planes_{};
@@ -67,6 +88,8 @@ private:
     std::uint8_t dac_read_index_ = 0;
     int dac_component_ = 0;
     int dac_read_component_ = 0;
+    std::array<std::uint8_t, 3> dac_pending_{};  // a colour is stored once its third part arrives
+    bool dac_reading_ = false;                   // DAC state (3C7h): last index written was 3C7h
     std::uint8_t dac_pel_mask_ = 0xFF;
 
     // Latched at vertical retrace.

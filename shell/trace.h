@@ -20,8 +20,9 @@ struct StateSnapshot {
     int player_start_x, player_start_y, exit_tile_x, exit_tile_y;
     // Input flags, in the order of their names below.
     static constexpr std::array<const char*, 13> kInputFlagNames = {
-        "running",   "pan_up",     "pan_down",  "pan_left",     "pan_right", "move_up",   "move_down",
-        "move_left", "move_right", "speed_key", "action_latch", "any_key",   "ghost_mode"};
+        "running",      "pan_up",    "pan_down",  "pan_left",   "pan_right",
+        "move_up",      "move_down", "move_left", "move_right", "speed_key",
+        "action_latch", "any_key",   "ghost_mode"};
     std::array<int, 13> input_flags;
     const char* sound_name;  // null when no sequence plays
     int sound_index;
@@ -30,7 +31,7 @@ struct StateSnapshot {
 };
 
 class TraceListener {
-public:
+  public:
     virtual ~TraceListener() = default;
     virtual void on_level_populated() = 0;
     virtual void on_frame_pass() = 0;

@@ -14,20 +14,32 @@ namespace vosk::hw {
 void bind_machine(platform::Pc& pc);
 platform::Pc& machine();
 
-inline std::uint8_t inp(std::uint16_t port) { return machine().in(port); }
-inline void outp(std::uint16_t port, std::uint8_t value) { machine().out(port, value); }
+inline std::uint8_t inp(std::uint16_t port) {
+    return machine().in(port);
+}
+inline void outp(std::uint16_t port, std::uint8_t value) {
+    machine().out(port, value);
+}
 // A 16-bit out: the low byte goes to port, the high byte to port + 1 (index and value at once).
-inline void outpw(std::uint16_t port, std::uint16_t value) { machine().outw(port, value); }
+inline void outpw(std::uint16_t port, std::uint16_t value) {
+    machine().outw(port, value);
+}
 
-inline void disable_interrupts() { machine().cli(); }
-inline void enable_interrupts() { machine().sti(); }
+inline void disable_interrupts() {
+    machine().cli();
+}
+inline void enable_interrupts() {
+    machine().sti();
+}
 // Busy-wait loops that poll a flag the keyboard interrupt sets call this on every iteration.
-inline void idle() { machine().idle(); }
+inline void idle() {
+    machine().idle();
+}
 
 // One byte of video memory. Reading it loads the four latches; writing it goes through Map Mask
 // and Bit Mask, so `vram[dst] = vram[src]` with Bit Mask 0 is a latched copy, as on the card.
 class VramByte {
-public:
+  public:
     explicit VramByte(std::uint16_t offset) : offset_(offset) {}
     operator std::uint8_t() const { return machine().vram_read(offset_); }
     VramByte& operator=(std::uint8_t value) {
@@ -40,7 +52,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     std::uint16_t offset_;
 };
 
@@ -54,16 +66,28 @@ struct FarVideoPointer {
 };
 
 using InterruptHandler = platform::InterruptHandler;
-inline InterruptHandler dos_get_vector(std::uint8_t vector) { return machine().dos_get_vector(vector); }
+inline InterruptHandler dos_get_vector(std::uint8_t vector) {
+    return machine().dos_get_vector(vector);
+}
 inline void dos_set_vector(std::uint8_t vector, InterruptHandler entry) {
     machine().dos_set_vector(vector, entry);
 }
-inline void bios_set_video_mode(std::uint8_t mode) { machine().bios_set_video_mode(mode); }
-inline std::uint16_t mouse_driver_reset() { return machine().mouse_reset(); }
+inline void bios_set_video_mode(std::uint8_t mode) {
+    machine().bios_set_video_mode(mode);
+}
+inline std::uint16_t mouse_driver_reset() {
+    return machine().mouse_reset();
+}
 
 // Milliseconds since the program started, moving in BIOS-tick steps of about 55 ms.
-inline std::uint32_t clock_ms() { return machine().clock_ms(); }
-inline std::int64_t calendar_seconds() { return machine().calendar_seconds(); }
-inline void print(std::string_view text) { machine().print(text); }
+inline std::uint32_t clock_ms() {
+    return machine().clock_ms();
+}
+inline std::int64_t calendar_seconds() {
+    return machine().calendar_seconds();
+}
+inline void print(std::string_view text) {
+    machine().print(text);
+}
 
 }  // namespace vosk::hw

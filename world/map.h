@@ -26,6 +26,12 @@ extern std::array<std::uint8_t, MAP_SIZE * MAP_SIZE> level_map;
 extern std::uint8_t wall_code;
 extern const std::array<std::uint8_t, 5> solid_tiles;
 
+// The code of a cell; cells outside the 64 x 64 map read as TILE_NONE. Only the player in ghost
+// mode ever stands outside, past the right or bottom border.
+std::uint8_t read_map_code(int tile_x, int tile_y);
+// Writes a cell; a cell outside the map is left alone.
+void write_map_code(int tile_x, int tile_y, std::uint8_t code);
+// True for the codes in solid_tiles. Outside the map holds no tile, so nothing there is solid.
 bool tile_is_solid(std::int16_t tile_x, std::int16_t tile_y);
 
 }  // namespace vosk

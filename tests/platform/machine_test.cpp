@@ -13,7 +13,8 @@ using platform::Pc;
 namespace timeline = platform::timeline;
 
 TEST(DisplayTimeline, RefreshesAtSeventyHertzWithRetraceOnLines412And413) {
-    EXPECT_NEAR(static_cast<double>(timeline::kDotClockHz) / timeline::kDotsPerFrame, 70.086, 0.001);
+    EXPECT_NEAR(static_cast<double>(timeline::kDotClockHz) / timeline::kDotsPerFrame, 70.086,
+                0.001);
     EXPECT_FALSE(timeline::in_vertical_retrace(412 * 800 - 1));
     EXPECT_TRUE(timeline::in_vertical_retrace(412 * 800));
     EXPECT_TRUE(timeline::in_vertical_retrace(414 * 800 - 1));
@@ -55,7 +56,9 @@ TEST_P(SpeakerGate, SoundsOnlyWithGateAndDataEnableAndAFullCount) {
     Pc pc;
     for (auto [port, value] : GetParam().writes) pc.out(port, value);
     EXPECT_EQ(pc.speaker().sounding(), GetParam().sounding);
-    if (GetParam().sounding) EXPECT_EQ(pc.speaker().divisor(), GetParam().divisor);
+    if (GetParam().sounding) {
+        EXPECT_EQ(pc.speaker().divisor(), GetParam().divisor);
+    }
 }
 
 // 1193180 / 400 = 2982 = 0x0BA6.
@@ -63,13 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpeakerGate,
     testing::Values(
         SpeakerCase{"tone", {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x61, 0x03}}, true, 2982},
-        SpeakerCase{"gate_only", {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x61, 0x01}}, false, 0},
-        SpeakerCase{"data_only", {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x61, 0x02}}, false, 0},
+        SpeakerCase{
+            "gate_only", {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x61, 0x01}}, false, 0},
+        SpeakerCase{
+            "data_only", {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x61, 0x02}}, false, 0},
         SpeakerCase{"low_byte_only", {{0x61, 0x03}, {0x43, 0xB6}, {0x42, 0xA6}}, false, 0},
-        SpeakerCase{"zero_counts_65536", {{0x43, 0xB6}, {0x42, 0}, {0x42, 0}, {0x61, 3}}, true, 65536},
+        SpeakerCase{
+            "zero_counts_65536", {{0x43, 0xB6}, {0x42, 0}, {0x42, 0}, {0x61, 3}}, true, 65536},
         SpeakerCase{"other_channel_ignored",
-                    {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x43, 0x36}, {0x61, 3}}, true, 2982},
-        SpeakerCase{"off_again", {{0x43, 0xB6}, {0x42, 1}, {0x42, 1}, {0x61, 3}, {0x61, 0}}, false, 0}),
+                    {{0x43, 0xB6}, {0x42, 0xA6}, {0x42, 0x0B}, {0x43, 0x36}, {0x61, 3}},
+                    true,
+                    2982},
+        SpeakerCase{
+            "off_again", {{0x43, 0xB6}, {0x42, 1}, {0x42, 1}, {0x61, 3}, {0x61, 0}}, false, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SpeakerTimeline, RecordsEachAudibleChangeWithItsDisplayTime) {
@@ -80,7 +89,7 @@ TEST(SpeakerTimeline, RecordsEachAudibleChangeWithItsDisplayTime) {
     pc.out(0x61, pc.in(0x61) | 3);
     const std::uint64_t on_at = pc.now_dots();
     pc.run_to_next_retrace();
-    pc.out(0x42, 0x53);  // 1193180 / 800 = 1491 = 0x05D3
+    pc.out(0x42, 0xD3);  // 1193180 / 800 = 1491 = 0x05D3
     pc.out(0x42, 0x05);
     pc.out(0x61, pc.in(0x61) & ~3);
     const auto changes = pc.speaker().take_changes();

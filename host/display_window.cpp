@@ -1,0 +1,99 @@
+#include "host/display_window.h"
+
+#include <cstring>
+
+#include "host/errors.h"
+
+namespace host {
+namespace {
+
+[[noreturn]] void fail_to_open(const std::string& reason) {
+    throw RunError("cannot open a window (" + reason + "); without a display, use --headless");
+}
+
+}  // namespace
+
+DisplayWindow::DisplayWindow(int scale, bool fullscreen) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
+    // The picture is scaled on the CPU already, so all a renderer does is one copy. On X11 (where
+    // windows are counted in real pixels anyway) the plain shared-memory framebuffer does that
+    // copy cheapest: a GL renderer without a GPU (llvmpipe) costs a whole core. The
+    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION environment variables still override this.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Mr. Vosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               320 * scale, 240 * scale, flags);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        const std::string reason = SDL_GetError();
+        release();
+        fail_to_open(reason);
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+}
+
+DisplayWindow::~DisplayWindow() {
+    release();
+}
+
+void DisplayWindow::release() {
+    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    picture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DisplayWindow::toggle_fullscreen() {
+    const bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+}
+
+bool DisplayWindow::prepare_texture(const PictureRect& area) {
+    if (picture_ != nullptr && area.width == picture_area_.width &&
+        area.height == picture_area_.height) {
+        picture_area_ = area;
+        return true;
+    }
+    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 area.width, area.height);
+    picture_area_ = area;
+    return picture_ != nullptr;
+}
+
+void DisplayWindow::show(const platform::Frame& frame) {
+    if (!dirty_ && std::memcmp(frame.rgb.data(), shown_.rgb.data(), frame.rgb.size()) == 0) return;
+    shown_ = frame;
+    dirty_ = false;
+    draw(frame);
+}
+
+void DisplayWindow::draw(const platform::Frame& frame) {
+    int drawable_width = 0;
+    int drawable_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &drawable_width, &drawable_height);
+    const PictureRect area = fit_picture(drawable_width, drawable_height);
+    if (!prepare_texture(area)) return;
+    void* pixels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch_bytes) != 0) return;
+    scaler_.scale(frame, area.width, area.height, static_cast<std::uint32_t*>(pixels),
+                  pitch_bytes / static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UnlockTexture(picture_);
+
+    const SDL_Rect target{area.x, area.y, area.width, area.height};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace host

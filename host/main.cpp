@@ -1,0 +1,46 @@
+// mrvosk: the game in a window, or headless for tests and tools.
+//
+// Exit codes: the game's own (0) after a normal run or a closed window; 1 when a run failed
+// (a retrace limit, an output file, no display); 2 for a bad command line or input file.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/errors.h"
+#include "host/options.h"
+#include "host/run.h"
+
+namespace {
+
+constexpr int kRunFailed = 1;
+constexpr int kUsageFailed = 2;
+
+int fail(const char* message, int code) {
+    std::fprintf(stderr, "mrvosk: %s\n", message);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const host::Options options =
+            host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::fputs(host::usage_text().c_str(), stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("mrvosk %s\n", VOSK_VERSION);
+            return 0;
+        }
+        return options.headless ? host::run_headless(options) : host::run_window(options);
+    } catch (const host::UsageError& error) {
+        return fail(error.what(), kUsageFailed);
+    } catch (const host::RunError& error) {
+        return fail(error.what(), kRunFailed);
+    } catch (const std::exception& error) {
+        return fail(error.what(), kRunFailed);
+    }
+}

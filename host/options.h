@@ -1,0 +1,43 @@
+// The command line of mrvosk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ShotRequest {
+    std::uint64_t retrace = 0;
+    std::string path;
+    bool operator==(const ShotRequest&) const = default;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+
+    bool headless = false;
+    std::optional<std::int64_t> calendar_time;  // --time
+    std::optional<std::string> keys_path;
+    std::optional<std::uint64_t> max_retraces;
+    std::vector<ShotRequest> shots;
+    std::optional<std::string> wav_path;
+    std::optional<std::string> trace_path;
+
+    // Window only.
+    std::optional<int> scale;
+    bool fullscreen = false;
+    bool mute = false;
+    std::optional<std::string> record_path;
+};
+
+// Default retrace limit of a headless run (about four hours of play).
+constexpr std::uint64_t kDefaultHeadlessRetraceLimit = 1'000'000;
+
+// Throws UsageError with a one-line reason for anything it does not understand.
+Options parse_options(const std::vector<std::string>& args);
+std::string usage_text();
+
+}  // namespace host

@@ -1,0 +1,84 @@
+#include "host/picture_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr int kFull = 256;
+
+std::uint32_t pack(const std::uint8_t* rgb) {
+    return 0xFF000000u | std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
+}
+
+// Red and blue, then green, each weighted in one multiply (the products cannot carry into the
+// next channel: 255 * 256 fits in 16 bits).
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight_a) {
+    const std::uint32_t wa = static_cast<std::uint32_t>(weight_a);
+    const std::uint32_t wb = kFull - wa;
+    const std::uint32_t red_blue = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb) >> 8;
+    const std::uint32_t green = ((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb) >> 8;
+    return 0xFF000000u | (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
+}
+
+}  // namespace
+
+// Output pixel t covers source coordinates [t * s / n, (t + 1) * s / n); counted in units of
+// 1 / n source pixels that is [t * s, (t + 1) * s), and source pixel i is [i * n, (i + 1) * n).
+std::vector<PictureScaler::Tap> PictureScaler::taps(int source_size, int target_size) {
+    std::vector<Tap> result(target_size);
+    const long long s = source_size;
+    const long long n = target_size;
+    for (int t = 0; t < target_size; ++t) {
+        const long long start = t * s;
+        const long long end = start + s;
+        const int first = static_cast<int>(start / n);
+        const long long first_end = (first + 1) * n;
+        if (n < s || end <= first_end || first + 1 >= source_size) {
+            result[t] = {first, kFull};  // within one pixel (or shrinking: nearest)
+        } else {
+            result[t] = {first, static_cast<int>((first_end - start) * kFull / s)};
+        }
+    }
+    return result;
+}
+
+void PictureScaler::prepare(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    columns_ = taps(platform::Frame::kWidth, width);
+    rows_ = taps(platform::Frame::kHeight, height);
+    wide_rows_.assign(static_cast<std::size_t>(width) * platform::Frame::kHeight, 0);
+}
+
+void PictureScaler::scale(const platform::Frame& frame, int width, int height, std::uint32_t* out,
+                          int pitch) {
+    prepare(width, height);
+    std::uint32_t source[platform::Frame::kWidth + 1];
+    for (int y = 0; y < platform::Frame::kHeight; ++y) {
+        for (int x = 0; x < platform::Frame::kWidth; ++x) source[x] = pack(frame.pixel(x, y));
+        source[platform::Frame::kWidth] = source[platform::Frame::kWidth - 1];
+        std::uint32_t* wide = &wide_rows_[static_cast<std::size_t>(y) * width];
+        for (int x = 0; x < width; ++x) {
+            const Tap& tap = columns_[x];
+            wide[x] = tap.weight == kFull
+                          ? source[tap.first]
+                          : mix(source[tap.first], source[tap.first + 1], tap.weight);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const Tap& tap = rows_[y];
+        const std::uint32_t* a = &wide_rows_[static_cast<std::size_t>(tap.first) * width];
+        std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;
+        if (tap.weight == kFull) {
+            std::memcpy(row, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            continue;
+        }
+        const std::uint32_t* b = a + width;
+        for (int x = 0; x < width; ++x) row[x] = mix(a[x], b[x], tap.weight);
+    }
+}
+
+}  // namespace host

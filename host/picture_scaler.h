@@ -1,0 +1,37 @@
+// Enlarges the 320 x 200 frame to the picture area on the CPU, keeping pixels sharp.
+//
+// Each axis is scaled with a box filter: an output pixel that lies within one source pixel copies
+// it; one that straddles two (at most two when enlarging) mixes them by the share it covers. With
+// whole-number factors every output pixel copies; otherwise only the single row or column where
+// two pixels meet is mixed, so all pixels look the same size (a CRT shows each one 1.2 times as
+// tall as wide, which is rarely a whole number of screen rows).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/frame.h"
+
+namespace host {
+
+class PictureScaler {
+  public:
+    // Output pixels are 0xAARRGGBB (alpha 0xFF), `pitch` pixels apart from row to row.
+    void scale(const platform::Frame& frame, int width, int height, std::uint32_t* out, int pitch);
+
+  private:
+    struct Tap {
+        int first;   // source pixel
+        int weight;  // share of `first` in 1/256; the rest comes from first + 1
+    };
+    static std::vector<Tap> taps(int source_size, int target_size);
+    void prepare(int width, int height);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+    std::vector<std::uint32_t> wide_rows_;  // each source row, scaled horizontally
+};
+
+}  // namespace host

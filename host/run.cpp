@@ -1,0 +1,47 @@
+#include "host/run.h"
+
+#include "host/key_script.h"
+#include "host/session.h"
+#include "host/window_front_end.h"
+#include "platform/pc.h"
+
+namespace host {
+namespace {
+
+std::vector<KeyEvent> read_script(const Options& options) {
+    if (!options.keys_path) return {};
+    return load_key_script(*options.keys_path);
+}
+
+void set_calendar(const Options& options, platform::Pc& pc) {
+    if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
+}
+
+}  // namespace
+
+int run_headless(const Options& options) {
+    std::vector<KeyEvent> script = read_script(options);
+    platform::Pc pc(platform::make_virtual_time());
+    set_calendar(options, pc);
+    Session session(options, std::move(script), pc);
+    return session.run();
+}
+
+// SDL_Quit after everything else of the window is gone: it also shuts down what SDL started on
+// the way (the D-Bus connection, the audio driver's threads).
+struct SdlShutdown {
+    ~SdlShutdown() { SDL_Quit(); }
+};
+
+int run_window(const Options& options) {
+    std::vector<KeyEvent> script = read_script(options);
+    const SdlShutdown sdl_shutdown;
+    platform::Pc pc(platform::make_real_time());
+    set_calendar(options, pc);
+    WindowFrontEnd window(options, pc);
+    Session session(options, std::move(script), pc);
+    session.set_front_end(&window);
+    return session.run();
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// One run of the game on an emulated PC, with everything the command line asked for around it:
+// the key script, the screenshots, the WAV file, the trace and the retrace limit. The headless
+// runner uses it as it is; the window adds a front end for live input, picture and sound.
+//
+// All of it happens in the machine's retrace listener, at the start of every vertical retrace,
+// in a fixed order: input is queued (script, then window), shots are saved, sound is rendered up
+// to the retrace, the front end presents the frame, and the limit is checked.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/speaker_synth.h"
+#include "host/wav_writer.h"
+#include "platform/pc.h"
+
+namespace host {
+
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    // Live key events go into the keyboard here. May throw platform::PowerOff to end the run.
+    virtual void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) = 0;
+    // The speaker's changes since the last call; sound is wanted up to `until_dots`.
+    virtual void play(const std::vector<platform::SpeakerChange>& changes,
+                      std::uint64_t until_dots) = 0;
+    virtual void present(std::uint64_t retrace, const platform::Frame& frame) = 0;
+};
+
+class Session {
+  public:
+    // Opens the output files; throws RunError if one cannot be created.
+    Session(const Options& options, std::vector<KeyEvent> script, platform::Pc& pc);
+    ~Session();
+
+    void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+    // Runs the game to its end; returns its exit code. Throws RunError when the run failed (a
+    // limit hit, a shot not taken, an output file that could not be written).
+    int run();
+
+  private:
+    class TraceFile;
+
+    void on_retrace(std::uint64_t retrace, const platform::Frame& frame);
+    void save_due_shots(std::uint64_t retrace, const platform::Frame& frame);
+    void render_sound(std::uint64_t until_dots);
+    [[noreturn]] void stop_with_error(std::string message);
+    void finish();
+
+    platform::Pc& pc_;
+    KeyScriptPlayer script_;
+    std::vector<ShotRequest> shots_;  // by retrace
+    std::optional<std::uint64_t> max_retraces_;
+    std::unique_ptr<TraceFile> trace_;
+    std::optional<WavWriter> wav_;
+    SpeakerSynth synth_;
+    std::vector<std::int16_t> samples_;
+    FrontEnd* front_end_ = nullptr;
+    std::optional<std::string> stop_error_;
+};
+
+}  // namespace host

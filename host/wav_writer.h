@@ -1,0 +1,29 @@
+// A 48 kHz, 16-bit, mono PCM WAV file written as the samples come, so a long run needs no
+// memory for its sound; the sizes in the header are filled in when the file is closed.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class WavWriter {
+  public:
+    // Throws RunError when the file cannot be created.
+    WavWriter(const std::string& path, std::uint32_t sample_rate);
+    void write(const std::vector<std::int16_t>& samples);
+    // Writes the final sizes; throws RunError if anything could not be written.
+    void close();
+
+  private:
+    void write_header();
+
+    std::string path_;
+    std::ofstream file_;
+    std::uint32_t sample_rate_;
+    std::uint64_t samples_written_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,130 @@
+#include "host/window_front_end.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "host/errors.h"
+#include "host/screenshot.h"
+#include "platform/display_timeline.h"
+
+namespace host {
+namespace {
+
+constexpr int kDefaultScale = 3;
+
+std::string timestamped_screenshot_name() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = std::string("mrvosk-") + stamp + ".png";
+    for (int n = 2; std::filesystem::exists(name); ++n) {
+        name = std::string("mrvosk-") + stamp + "-" + std::to_string(n) + ".png";
+    }
+    return name;
+}
+
+}  // namespace
+
+WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc)
+    : pc_(pc), display_(options.scale.value_or(kDefaultScale), options.fullscreen) {
+    if (!options.mute) audio_ = std::make_unique<AudioOutput>();
+    if (options.record_path) {
+        record_file_.emplace(*options.record_path, std::ios::trunc);
+        if (!*record_file_) throw RunError("cannot write '" + *options.record_path + "'");
+        *record_file_ << "# Keys of a mrvosk window session. Replay it with\n"
+                      << "#   mrvosk --headless --time " << pc.calendar_seconds() << " --keys "
+                      << *options.record_path << "\n";
+        recorder_.emplace(*record_file_);
+    }
+}
+
+void WindowFrontEnd::send(const ScanBytes& bytes, bool down) {
+    if (bytes.empty()) return;
+    for (std::uint8_t byte : bytes) target_->enqueue(byte);
+    if (recorder_) recorder_->record(retrace_, bytes, down);
+}
+
+bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const auto down = std::find(host_keys_down_.begin(), host_keys_down_.end(), code);
+    if (key.type == SDL_KEYUP) {
+        if (down == host_keys_down_.end()) return false;
+        host_keys_down_.erase(down);
+        return true;
+    }
+    if (down != host_keys_down_.end()) return true;  // a repeat of a host key
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+        display_.toggle_fullscreen();
+    } else if (code == SDL_SCANCODE_F12) {
+        save_screenshot();
+    } else {
+        return false;
+    }
+    host_keys_down_.push_back(code);
+    return true;
+}
+
+void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
+    if (handle_host_key(key)) return;
+    if (key.type == SDL_KEYDOWN) {
+        send(keyboard_.press(key.keysym.scancode, key.repeat != 0), true);
+    } else {
+        send(keyboard_.release(key.keysym.scancode), false);
+    }
+}
+
+void WindowFrontEnd::save_screenshot() {
+    const std::string name = timestamped_screenshot_name();
+    try {
+        save_frame_png(pc_.last_frame(), name);
+        std::fprintf(stderr, "mrvosk: screenshot saved to %s\n", name.c_str());
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+    }
+}
+
+void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
+    target_ = &keyboard;
+    retrace_ = retrace;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                throw platform::PowerOff{0};
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                handle_key(event.key);
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
+                    host_keys_down_.clear();
+                } else {
+                    display_.invalidate();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    target_ = nullptr;
+}
+
+void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
+                          std::uint64_t until_dots) {
+    if (audio_) audio_->play(changes, until_dots);
+}
+
+void WindowFrontEnd::present(std::uint64_t retrace, const platform::Frame& frame) {
+    // After a stall the machine catches up through several retraces at once: only the newest
+    // frame is worth drawing.
+    if (pc_.time().now() >= platform::timeline::retrace_start(retrace + 1)) return;
+    display_.show(frame);
+}
+
+}  // namespace host

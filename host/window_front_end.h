@@ -1,0 +1,54 @@
+// The window's side of a session: live keys into the keyboard controller, the picture into the
+// window, the speaker into the sound card, and the host's own keys (Alt+Enter, F12), which the
+// game never sees.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/audio_output.h"
+#include "host/display_window.h"
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/session.h"
+#include "host/set1_keyboard.h"
+#include "platform/pc.h"
+
+namespace host {
+
+class WindowFrontEnd final : public FrontEnd {
+  public:
+    // Opens the window (RunError when there is no display) and, unless muted, the sound card.
+    WindowFrontEnd(const Options& options, platform::Pc& pc);
+
+    void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
+    void play(const std::vector<platform::SpeakerChange>& changes,
+              std::uint64_t until_dots) override;
+    void present(std::uint64_t retrace, const platform::Frame& frame) override;
+
+  private:
+    void handle_key(const SDL_KeyboardEvent& key);
+    bool handle_host_key(const SDL_KeyboardEvent& key);
+    void send(const ScanBytes& bytes, bool down);
+    void save_screenshot();
+
+    platform::Pc& pc_;
+    DisplayWindow display_;
+    std::unique_ptr<AudioOutput> audio_;
+    Set1Keyboard keyboard_;
+    // Keys whose press went to the host: their release must not reach the game either.
+    std::vector<SDL_Scancode> host_keys_down_;
+    std::optional<std::ofstream> record_file_;
+    std::optional<KeyScriptRecorder> recorder_;
+
+    // Set while queue_input runs.
+    platform::KeyboardController* target_ = nullptr;
+    std::uint64_t retrace_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,214 @@
+// The register blocks behind their index/data ports, and the BIOS mode set that loads them.
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/bios_palette.h"
+#include "platform/vga.h"
+#include "platform/vga_registers.h"
+
+namespace platform {
+
+using namespace vga;
+
+// What the BIOS mode tables program, register by register.
+struct Vga::ModeRegisters {
+    std::uint8_t misc_output;
+    std::array<std::uint8_t, kSequencerCount> sequencer;
+    std::array<std::uint8_t, kCrtcCount> crtc;
+    std::array<std::uint8_t, kGraphicsCount> graphics;
+    std::array<std::uint8_t, kAttributeCount> attribute;
+};
+
+namespace {
+
+constexpr std::uint8_t kFloatingBus = 0xFF;
+
+}  // namespace
+
+// The BIOS sets mode 3 during the power-on self test.
+Vga::Vga() {
+    set_mode(3);
+}
+
+void Vga::load_registers(const ModeRegisters& table) {
+    misc_output_ = table.misc_output;
+    seq_ = {};
+    crtc_ = {};
+    gc_ = {};
+    attr_ = {};
+    std::copy(table.sequencer.begin(), table.sequencer.end(), seq_.begin());
+    std::copy(table.crtc.begin(), table.crtc.end(), crtc_.begin());
+    std::copy(table.graphics.begin(), table.graphics.end(), gc_.begin());
+    std::copy(table.attribute.begin(), table.attribute.end(), attr_.begin());
+    // The BIOS leaves the attribute controller displaying, its flip-flop at the index.
+    attr_index_ = kPaletteAddressSource;
+    attr_flipflop_data_ = false;
+    dac_pel_mask_ = 0xFF;
+}
+
+void Vga::set_mode(std::uint8_t mode) {
+    // Mode 3, 80x25 text in the 400-line timing. Its memory window is B8000h, so A000 accesses
+    // reach nothing, and the attribute controller is in alphanumeric mode.
+    static constexpr ModeRegisters kMode3 = {
+        0x67,
+        {0x03, 0x00, 0x03, 0x00, 0x02},
+        {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+         0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
+        {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+         0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
+    };
+
+    // Mode 13h, 320x200 in 256 colours: chain-4, doubleword addressing, each row scanned twice.
+    static constexpr ModeRegisters kMode13 = {
+        0x63,
+        {0x03, 0x01, 0x0F, 0x00, 0x0E},
+        {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+         0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
+        {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+         0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00},
+    };
+
+    switch (mode) {
+        case 0x03:
+            // Text mode is not drawn by this adapter; the graphics planes are left as they are.
+            load_registers(kMode3);
+            break;
+        case 0x13:
+            load_registers(kMode13);
+            for (int i = 0; i < 256; ++i) {
+                std::copy(kBiosPalette[i].begin(), kBiosPalette[i].end(), dac_.begin() + i * 3);
+            }
+            for (auto& plane : planes_) plane.fill(0);
+            latches_ = {};
+            break;
+        default:
+            throw std::logic_error("VGA: BIOS video mode " + hex_byte(mode) +
+                                   " is not modelled (only 03h and 13h are)");
+    }
+    mode_ = mode;
+    dac_write_index_ = 0;
+    dac_read_index_ = 0;
+    dac_component_ = 0;
+    dac_read_component_ = 0;
+    dac_reading_ = false;
+}
+
+// --- ports ---------------------------------------------------------------------------------------
+
+std::uint8_t Vga::read_port(std::uint16_t port) {
+    switch (port) {
+        case kAttributePort:
+            return attr_index_;
+        case kAttributeReadPort:
+            return attr_[attr_index_ & kAttributeIndexMask];
+        case kSequencerIndex:
+            return seq_index_;
+        case kSequencerData:
+            return seq_[seq_index_];
+        case kDacPelMask:
+            return dac_pel_mask_;
+        case kDacReadIndex:
+            return dac_reading_ ? 0x03 : 0x00;
+        case kDacWriteIndex:
+            return dac_write_index_;
+        case kDacData:
+            return read_dac_data();
+        case kFeatureControlRead:
+            return 0x00;
+        case kMiscOutputRead:
+            return misc_output_;
+        case kGraphicsIndex:
+            return gc_index_;
+        case kGraphicsData:
+            return gc_[gc_index_];
+        case kCrtcIndex:
+            return crtc_index_;
+        case kCrtcData:
+            return crtc_[crtc_index_];
+        default:
+            return kFloatingBus;
+    }
+}
+
+void Vga::write_port(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+        case kAttributePort:
+            write_attribute_controller(value);
+            break;
+        case kMiscOutputWrite:
+            misc_output_ = value;
+            break;
+        case kSequencerIndex:
+            seq_index_ = value & 0x07;
+            break;
+        case kSequencerData:
+            if (seq_index_ < kSequencerCount) seq_[seq_index_] = value;
+            break;
+        case kDacPelMask:
+            dac_pel_mask_ = value;
+            break;
+        case kDacReadIndex:
+            dac_read_index_ = value;
+            dac_read_component_ = 0;
+            dac_reading_ = true;
+            break;
+        case kDacWriteIndex:
+            dac_write_index_ = value;
+            dac_component_ = 0;
+            dac_reading_ = false;
+            break;
+        case kDacData:
+            write_dac_data(value);
+            break;
+        case kGraphicsIndex:
+            gc_index_ = value & 0x0F;
+            break;
+        case kGraphicsData:
+            if (gc_index_ < kGraphicsCount) gc_[gc_index_] = value;
+            break;
+        case kCrtcIndex:
+            crtc_index_ = value & 0x1F;
+            break;
+        case kCrtcData:
+            write_crtc(value);
+            break;
+        default:
+            break;  // 3C1h and 3C3h take no writes here
+    }
+}
+
+// Bit 7 of Vertical Retrace End write-protects the horizontal timing and the overflow register,
+// all but the overflow's line compare bit 8, so that split-screen code still works under it.
+void Vga::write_crtc(std::uint8_t value) {
+    if (crtc_index_ >= kCrtcCount) return;
+    const bool protected_register = crtc_index_ <= kLastProtectedCrtc &&
+                                    (crtc_[kCrtcVerticalRetraceEnd] & kProtectRegisters) != 0;
+    if (!protected_register) {
+        crtc_[crtc_index_] = value;
+    } else if (crtc_index_ == kCrtcOverflow) {
+        crtc_[kCrtcOverflow] = static_cast<std::uint8_t>(
+            (crtc_[kCrtcOverflow] & ~kLineCompareBit8) | (value & kLineCompareBit8));
+    }
+}
+
+// One port for index and data: a flip-flop decides which a write is. The index byte also carries
+// the palette address source bit, which hands the palette to the display when set.
+void Vga::write_attribute_controller(std::uint8_t value) {
+    if (!attr_flipflop_data_) {
+        attr_index_ = value & (kAttributeIndexMask | kPaletteAddressSource);
+    } else {
+        const int index = attr_index_ & kAttributeIndexMask;
+        if (index < kAttributeCount) attr_[index] = value;
+    }
+    attr_flipflop_data_ = !attr_flipflop_data_;
+}
+
+std::uint8_t Vga::read_input_status(bool vertical_retrace, bool display_disabled) {
+    attr_flipflop_data_ = false;
+    return static_cast<std::uint8_t>((vertical_retrace ? kStatusVerticalRetrace : 0) |
+                                     (display_disabled ? kStatusDisplayDisabled : 0));
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/picture_scaler.h"
+
+namespace host {
+namespace {
+
+// Rows alternate black and white, and every column has its own red level.
+platform::Frame striped_frame() {
+    platform::Frame frame;
+    for (int y = 0; y < platform::Frame::kHeight; ++y) {
+        for (int x = 0; x < platform::Frame::kWidth; ++x) {
+            std::uint8_t* p = frame.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x);  // wraps after 255: still differs from neighbours
+            p[1] = p[2] = (y % 2 == 0) ? 0 : 255;
+        }
+    }
+    return frame;
+}
+
+std::uint32_t expected_pixel(const platform::Frame& frame, int x, int y) {
+    const std::uint8_t* p = frame.pixel(x, y);
+    return 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
+}
+
+TEST(PictureScaler, WholeFactorsCopyEveryPixel) {
+    const platform::Frame frame = striped_frame();
+    std::vector<std::uint32_t> out(640 * 400);
+    PictureScaler().scale(frame, 640, 400, out.data(), 640);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            ASSERT_EQ(out[y * 640 + x], expected_pixel(frame, x / 2, y / 2)) << x << "," << y;
+        }
+    }
+}
+
+TEST(PictureScaler, CrtAspectMixesOnlyTheRowsWhereTwoPixelsMeet) {
+    // 960 x 720: three columns and 3.6 rows per pixel.
+    const platform::Frame frame = striped_frame();
+    const int pitch = 1000;  // wider than the picture, as a texture's pitch may be
+    std::vector<std::uint32_t> out(pitch * 720, 0);
+    PictureScaler().scale(frame, 960, 720, out.data(), pitch);
+    int mixed_rows = 0;
+    long long brightness = 0;
+    for (int y = 0; y < 720; ++y) {
+        const std::uint32_t green = (out[y * pitch] >> 8) & 0xFF;
+        brightness += green;
+        if (green != 0 && green != 255) ++mixed_rows;
+        // Columns are whole multiples: the red level is the source column's everywhere.
+        for (int x = 0; x < 960; ++x)
+            ASSERT_EQ((out[y * pitch + x] >> 16) & 0xFF, unsigned((x / 3) & 0xFF));
+        ASSERT_EQ(out[y * pitch + 960], 0u) << "wrote past the picture";
+    }
+    EXPECT_LE(mixed_rows, 200);
+    EXPECT_GE(mixed_rows, 100);
+    // Every source row keeps its share of 3.6 output rows.
+    EXPECT_NEAR(double(brightness), 100 * 3.6 * 255, 255.0);
+}
+
+}  // namespace
+}  // namespace host

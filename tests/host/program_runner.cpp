@@ -1,0 +1,42 @@
+#include "program_runner.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace host_test {
+
+std::string output_path(const std::string& name) {
+    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
+    return std::string(VOSK_TEST_OUTPUT) + "/" + name;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string write_output_file(const std::string& name, const std::string& contents) {
+    const std::string path = output_path(name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    return path;
+}
+
+ProgramResult run_mrvosk(const std::string& args, const std::string& tag,
+                         const std::string& env_prefix) {
+    const std::string out = output_path(tag + ".stdout");
+    const std::string err = output_path(tag + ".stderr");
+    const std::string command = env_prefix + " '" + VOSK_MRVOSK + "' " + args + " >'" + out +
+                                "' 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    ProgramResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+}
+
+}  // namespace host_test
