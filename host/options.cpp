@@ -15,9 +15,11 @@ Int parse_whole(std::string_view option, std::string_view text, Int lowest, Int 
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || value < lowest || value > highest) {
+        // Limits that only guard against overflow are not worth spelling out.
+        const std::string upper =
+            highest < Int{1'000'000'000} ? " to " + std::to_string(highest) : std::string(" up");
         throw UsageError(std::string(option) + ": expected a whole number from " +
-                         std::to_string(lowest) + " to " + std::to_string(highest) + ", got '" +
-                         std::string(text) + "'");
+                         std::to_string(lowest) + upper + ", got '" + std::string(text) + "'");
     }
     return value;
 }

@@ -1,6 +1,5 @@
 #include "shell/game_state.h"
 
-#include "data/palette.h"
 #include "data/sequences.h"
 #include "devices/keyboard.h"
 #include "devices/sound.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,11 +18,9 @@
 namespace video_test {
 
 constexpr int PLANES = 4;
-constexpr int PAGE_WIDTH = 336;
 constexpr int PAGE_HEIGHT = 208;
 constexpr std::uint16_t SEQUENCER_INDEX = 0x3C4;
 constexpr std::uint8_t MAP_MASK = 0x02;
-constexpr std::uint8_t BIT_MASK = 0x08;
 
 using PlaneImage = std::array<std::array<std::uint8_t, 65536>, PLANES>;
 // The value a fill puts into one plane byte.
@@ -63,11 +62,6 @@ class VideoMachine : public ::testing::Test {
         });
     }
 
-    std::uint8_t pixel(std::uint16_t page, int x, int y) {
-        const auto offset = static_cast<std::uint16_t>(page + y * vosk::SCREEN_STRIDE + (x >> 2));
-        return pc.vga().plane_byte(x & 3, offset);
-    }
-
     std::unique_ptr<PlaneImage> snapshot() {
         auto image = std::make_unique<PlaneImage>();
         for (int plane = 0; plane < PLANES; ++plane) {
@@ -96,24 +90,7 @@ class VideoMachine : public ::testing::Test {
     platform::Pc pc;
 };
 
-}  // namespace video_test
-
-namespace video_test {
-
-inline bool tile_matches(std::uint8_t tile, bool (*pixel_test)(std::uint8_t), bool every) {
-    for (int i = 0; i < vosk::TILE_BYTES; ++i) {
-        if (pixel_test(vosk::tile_sheet[tile * vosk::TILE_BYTES + i]) != every) return !every;
-    }
-    return every;
-}
-
-// The first sheet entry whose pixels pass the test: every one of them, or at least one.
-inline int find_tile(bool (*pixel_test)(std::uint8_t), bool every) {
-    for (int t = 0; t < 256; ++t) {
-        if (tile_matches(static_cast<std::uint8_t>(t), pixel_test, every)) return t;
-    }
-    return -1;
-}
+using PixelTest = bool (*)(std::uint8_t);
 
 inline bool is_opaque(std::uint8_t p) {
     return p != vosk::TRANSPARENT;
@@ -122,18 +99,30 @@ inline bool is_transparent(std::uint8_t p) {
     return p == vosk::TRANSPARENT;
 }
 
-// A tile with no transparent pixel, and one with both kinds (a sprite over a background).
-inline int find_opaque_tile() {
-    return find_tile(is_opaque, true);
+inline const std::uint8_t* tile_pixels(int tile) {
+    return &vosk::tile_sheet[tile * vosk::TILE_BYTES];
 }
-inline int find_sprite_tile() {
+inline bool every_pixel(int tile, PixelTest test) {
+    return std::all_of(tile_pixels(tile), tile_pixels(tile) + vosk::TILE_BYTES, test);
+}
+inline bool some_pixel(int tile, PixelTest test) {
+    return std::any_of(tile_pixels(tile), tile_pixels(tile) + vosk::TILE_BYTES, test);
+}
+
+// The first sheet entry that passes, or -1.
+inline int find_tile(const std::function<bool(int tile)>& wanted) {
     for (int t = 0; t < 256; ++t) {
-        const auto tile = static_cast<std::uint8_t>(t);
-        if (tile_matches(tile, is_opaque, false) && tile_matches(tile, is_transparent, false)) {
-            return t;
-        }
+        if (wanted(t)) return t;
     }
     return -1;
+}
+// A tile with no transparent pixel, and one with both kinds (a sprite over a background).
+inline int find_opaque_tile() {
+    return find_tile([](int t) { return every_pixel(t, is_opaque); });
+}
+inline int find_sprite_tile() {
+    return find_tile(
+        [](int t) { return some_pixel(t, is_opaque) && some_pixel(t, is_transparent); });
 }
 
 inline std::uint8_t sheet_pixel(int tile, int column, int row) {

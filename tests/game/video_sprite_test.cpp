@@ -87,7 +87,7 @@ TEST_F(SpriteTest, DrawsOnlyOpaquePixelsAndNothingOutsideItsSquare) {
 }
 
 TEST_F(SpriteTest, FullyTransparentTileWritesNothing) {
-    ASSERT_TRUE(video_test::tile_matches(255, video_test::is_transparent, true));
+    ASSERT_TRUE(video_test::every_pixel(255, video_test::is_transparent));
     fill_all(background);
     const auto before = snapshot();
     draw_page = PAGE_A_OFFSET;

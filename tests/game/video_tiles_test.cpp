@@ -215,7 +215,7 @@ TEST_F(TilesTest, ColumnAndRowDrawCopyTheirMapTilesAndSkipCodeZero) {
 TEST_F(TilesTest, RedrawPlayfieldDrawsTheWindowFromTheSheetOntoTheBlackPage) {
     std::vector<int> tiles_with_pixels;
     for (int t = 0; t < 256; ++t) {
-        if (!video_test::tile_matches(std::uint8_t(t), video_test::is_transparent, true)) {
+        if (video_test::some_pixel(t, video_test::is_opaque)) {
             tiles_with_pixels.push_back(t);
         }
     }

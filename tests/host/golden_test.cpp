@@ -78,7 +78,7 @@ TEST(GoldenRuns, EveryCaseMatchesItsExpectation) {
         ASSERT_TRUE(fs::exists(expected_path))
             << "no " << expected_path << "; create it with VOSK_REGENERATE_GOLDEN=1";
         const auto difference = first_trace_difference(read_file(expected_path), read_file(trace));
-        EXPECT_FALSE(difference) << name << ": " << *difference;
+        if (difference) ADD_FAILURE() << name << ": " << *difference;
     }
     if (cases == 0) GTEST_SKIP() << "no golden cases in " << dir;
 }

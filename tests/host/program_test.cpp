@@ -85,7 +85,7 @@ TEST(Program, BadInputStopsWithOneLineBeforeAnythingRuns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         std::filesystem::remove(trace);
-        const ProgramResult r = run_mrvosk(c.args + " --trace '" + trace + "'", "bad_input");
+        const ProgramResult r = run_mrvosk("--trace '" + trace + "' " + c.args, "bad_input");
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(is_one_line(r.err)) << r.err;
