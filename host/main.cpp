@@ -23,6 +23,13 @@ int fail(const char* message, int code) {
 
 }  // namespace
 
+// Sanitizer builds: SDL 2.26 opens a D-Bus connection (for the screensaver and input methods)
+// and never calls dbus_shutdown, so libdbus's own allocations are still live at exit. They are
+// not ours; the leak checker ignores them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
     try {
         const host::Options options =

@@ -7,7 +7,7 @@
 namespace vosk {
 
 // Constant-initialised: the title picture is already in place when the start-up redraw shows it.
-std::array<std::uint8_t, MAP_SIZE* MAP_SIZE> level_map = title_picture;
+constinit std::array<std::uint8_t, MAP_CELLS> level_map = title_picture;
 std::uint8_t wall_code = 0;
 const std::array<std::uint8_t, 5> solid_tiles = {98, 99, 100, 101, 23};
 

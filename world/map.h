@@ -8,6 +8,7 @@
 namespace vosk {
 
 constexpr int MAP_SIZE = 64;
+constexpr int MAP_CELLS = MAP_SIZE * MAP_SIZE;
 
 constexpr std::uint8_t TILE_NONE = 0;
 constexpr std::uint8_t TILE_EXIT = 81;
@@ -22,7 +23,7 @@ constexpr std::uint8_t TILE_SHADE_N = 153;
 constexpr std::uint8_t TILE_ITEM = 162;
 constexpr std::uint8_t TILE_MARKER = 163;
 
-extern std::array<std::uint8_t, MAP_SIZE * MAP_SIZE> level_map;
+extern std::array<std::uint8_t, MAP_CELLS> level_map;
 extern std::uint8_t wall_code;
 extern const std::array<std::uint8_t, 5> solid_tiles;
 
