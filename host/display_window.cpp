@@ -1,5 +1,6 @@
 #include "host/display_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/errors.h"
@@ -7,13 +8,23 @@
 namespace host {
 namespace {
 
+constexpr int kLargestDefaultScale = 3;
+
+int default_scale() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return kLargestDefaultScale;
+    // Leave room for the window's frame and title bar.
+    const int fits = std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240);
+    return std::clamp(fits, 1, kLargestDefaultScale);
+}
+
 [[noreturn]] void fail_to_open(const std::string& reason) {
     throw RunError("cannot open a window (" + reason + "); without a display, use --headless");
 }
 
 }  // namespace
 
-DisplayWindow::DisplayWindow(int scale, bool fullscreen) {
+DisplayWindow::DisplayWindow(std::optional<int> scale_option, bool fullscreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
     // The picture is scaled on the CPU already, so all a renderer does is one copy. On X11 (where
     // windows are counted in real pixels anyway) the plain shared-memory framebuffer does that
@@ -23,6 +34,7 @@ DisplayWindow::DisplayWindow(int scale, bool fullscreen) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    const int scale = scale_option.value_or(default_scale());
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Mr. Vosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -63,8 +75,11 @@ bool DisplayWindow::prepare_texture(const PictureRect& area) {
         return true;
     }
     if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    // No alpha channel: an alpha texture would be blended pixel by pixel onto the window, and
+    // X11's framebuffer is XRGB, so this format makes the copy a plain memcpy.
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  area.width, area.height);
+    if (picture_ != nullptr) SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
     picture_area_ = area;
     return picture_ != nullptr;
 }

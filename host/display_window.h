@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace host {
 
 class DisplayWindow {
   public:
-    // Throws RunError when no window can be opened.
-    DisplayWindow(int scale, bool fullscreen);
+    // Throws RunError when no window can be opened. Without a scale the window is made as large
+    // as comfortably fits the screen, at most three times 320 x 240.
+    DisplayWindow(std::optional<int> scale, bool fullscreen);
     ~DisplayWindow();
     DisplayWindow(const DisplayWindow&) = delete;
     DisplayWindow& operator=(const DisplayWindow&) = delete;

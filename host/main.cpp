@@ -29,6 +29,9 @@ int fail(const char* message, int code) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
 }
+extern "C" const char* __asan_default_options() {
+    return "print_suppressions=0";
+}
 
 int main(int argc, char** argv) {
     try {

@@ -22,6 +22,13 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight_a) {
     return 0xFF000000u | (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
 }
 
+// Kept apart, with the rows declared not to overlap, so that the compiler can blend several
+// pixels per instruction.
+void mix_rows(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
+              std::uint32_t* __restrict out, int width, int weight_a) {
+    for (int x = 0; x < width; ++x) out[x] = mix(a[x], b[x], weight_a);
+}
+
 }  // namespace
 
 // Output pixel t covers source coordinates [t * s / n, (t + 1) * s / n); counted in units of
@@ -76,8 +83,7 @@ void PictureScaler::scale(const platform::Frame& frame, int width, int height, s
             std::memcpy(row, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
             continue;
         }
-        const std::uint32_t* b = a + width;
-        for (int x = 0; x < width; ++x) row[x] = mix(a[x], b[x], tap.weight);
+        mix_rows(a, a + width, row, width, tap.weight);
     }
 }
 

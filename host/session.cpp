@@ -52,11 +52,15 @@ Session::Session(const Options& options, std::vector<KeyEvent> script, platform:
     pc_.set_retrace_listener([this](std::uint64_t retrace, const platform::Frame& frame) {
         on_retrace(retrace, frame);
     });
+    pc_.set_frame_filter([this](std::uint64_t retrace) {
+        return front_end_ != nullptr || (!shots_.empty() && shots_.front().retrace <= retrace);
+    });
 }
 
 Session::~Session() {
     vosk::set_trace_listener(nullptr);
     pc_.set_retrace_listener(nullptr);
+    pc_.set_frame_filter(nullptr);
 }
 
 void Session::on_retrace(std::uint64_t retrace, const platform::Frame& frame) {

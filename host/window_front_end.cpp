@@ -12,8 +12,6 @@
 namespace host {
 namespace {
 
-constexpr int kDefaultScale = 3;
-
 std::string timestamped_screenshot_name() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -30,7 +28,7 @@ std::string timestamped_screenshot_name() {
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc)
-    : pc_(pc), display_(options.scale.value_or(kDefaultScale), options.fullscreen) {
+    : pc_(pc), display_(options.scale, options.fullscreen) {
     if (!options.mute) audio_ = std::make_unique<AudioOutput>();
     if (options.record_path) {
         record_file_.emplace(*options.record_path, std::ios::trunc);

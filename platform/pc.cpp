@@ -44,7 +44,10 @@ void bios_keyboard_interrupt(Pc& pc) {
 
 }  // namespace
 
-Pc::Pc(std::unique_ptr<TimeSource> time) : time_(std::move(time)) {
+Pc::Pc(std::unique_ptr<TimeSource> time)
+    : time_(std::move(time)),
+      virtual_time_(time_->is_virtual()),
+      next_retrace_at_(timeline::retrace_start(1)) {
     vectors_.fill(&ignore_interrupt);
     vectors_[kKeyboardVector] = &bios_keyboard_interrupt;
     calendar_base_ = static_cast<std::int64_t>(std::time(nullptr));
@@ -62,15 +65,28 @@ void Pc::bus_cycle(std::uint64_t cost_dots) {
     deliver_interrupts();
 }
 
+// Video memory is touched tens of thousands of times a frame. In virtual time each access moves
+// the clock, so the machine must look at it every time; the wall clock needs no such care, and
+// reading it that often costs more than the whole emulated VGA, so there a byte of video memory
+// only pays its way and the next port access catches up with the display.
+void Pc::memory_cycle() {
+    last_call_was_status_read_ = false;
+    if (virtual_time_) {
+        time_->spend(kVramCostDots);
+        sync();
+    }
+    deliver_interrupts();
+}
+
 void Pc::sync() {
     const std::uint64_t now = time_->now();
     if (now < last_sync_) return;
     last_sync_ = now;
-    const std::uint64_t begun = timeline::retraces_begun_by(now);
-    while (retraces_fired_ < begun) {
+    while (now >= next_retrace_at_) {
         ++retraces_fired_;
+        next_retrace_at_ = timeline::retrace_start(retraces_fired_ + 1);
         vga_.latch_display_start();
-        vga_.compose(frame_);
+        if (!frame_filter_ || frame_filter_(retraces_fired_)) vga_.compose_if_changed(frame_);
         if (retrace_listener_) retrace_listener_(retraces_fired_, frame_);
     }
 }
@@ -180,12 +196,12 @@ std::uint8_t Pc::read_input_status() {
 // ---------------------------------------------------------------------------------
 
 std::uint8_t Pc::vram_read(std::uint16_t offset) {
-    bus_cycle(kVramCostDots);
+    memory_cycle();
     return vga_.read_memory(offset);
 }
 
 void Pc::vram_write(std::uint16_t offset, std::uint8_t value) {
-    bus_cycle(kVramCostDots);
+    memory_cycle();
     vga_.write_memory(offset, value);
 }
 

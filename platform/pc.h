@@ -38,13 +38,16 @@ struct PowerOff {
 class Pc {
   public:
     // Called at the start of every vertical retrace with the frame just composed by the scan-out
-    // and the retrace number (the first retrace after power-on is 1). The host queues key events,
-    // presents or saves the frame and feeds audio from here.
+    // (unless a frame filter declined it) and the retrace number (the first retrace after power-on
+    // is 1). The host queues key events, presents or saves the frame and feeds audio from here.
     using RetraceListener = std::function<void(std::uint64_t retrace, const Frame& frame)>;
     // Sees every port access before it happens; tests use it to inject a keyboard byte at an
     // exact point of a program.
     using PortObserver = std::function<void(std::uint16_t port, bool is_write)>;
     using OutputSink = std::function<void(std::string_view text)>;
+    // Says whether anyone will look at the frame of a retrace; composing one costs more than a
+    // frame's worth of game, so a headless run composes only the frames it saves.
+    using FrameFilter = std::function<bool(std::uint64_t retrace)>;
 
     explicit Pc(std::unique_ptr<TimeSource> time = make_virtual_time());
     ~Pc();
@@ -91,6 +94,8 @@ class Pc {
     void set_retrace_listener(RetraceListener listener) { retrace_listener_ = std::move(listener); }
     void set_port_observer(PortObserver observer) { port_observer_ = std::move(observer); }
     void set_output_sink(OutputSink sink) { output_sink_ = std::move(sink); }
+    // Without a filter every frame is composed.
+    void set_frame_filter(FrameFilter filter) { frame_filter_ = std::move(filter); }
 
     // Runs the timeline up to the start of the next vertical retrace (firing it); for tools and
     // tests that drive the machine from outside a program.
@@ -109,10 +114,13 @@ class Pc {
     void sync();
     // Charges the cost of an access in virtual time, then syncs and takes a pending IRQ.
     void bus_cycle(std::uint64_t cost_dots);
+    void memory_cycle();
     void deliver_interrupts();
     std::uint8_t read_input_status();
 
     std::unique_ptr<TimeSource> time_;
+    bool virtual_time_;
+    std::uint64_t next_retrace_at_;
     Vga vga_;
     PitSpeaker speaker_;
     KeyboardController keyboard_;
@@ -133,6 +141,7 @@ class Pc {
     RetraceListener retrace_listener_;
     PortObserver port_observer_;
     OutputSink output_sink_;
+    FrameFilter frame_filter_;
 };
 
 }  // namespace platform

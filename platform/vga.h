@@ -5,6 +5,7 @@
 // Input status 1 needs the display timeline, so the machine passes the two timing bits in.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -33,6 +34,10 @@ class Vga {
     // controller the pixel panning; the next frame is composed from them.
     void latch_display_start();
     void compose(Frame& out) const;
+    // Composes into `out` only if the picture can have changed since the last call (registers,
+    // DAC, latched start and panning, or a write into the displayed memory); `out` must be the
+    // frame of the previous call. Returns whether it composed.
+    bool compose_if_changed(Frame& out);
 
     // Direct looks for tests and tools (no latches touched).
     std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
@@ -53,6 +58,25 @@ class Vga {
     std::uint8_t latched_panning() const { return latched_panning_; }
 
   private:
+    // Everything besides video memory that the scan-out reads (the CPU-side registers, such as
+    // Map Mask and Bit Mask, change all the time and show nothing).
+    struct DisplayState {
+        std::uint8_t clocking_mode, graphics_mode;
+        std::array<std::uint8_t, 32> crtc;
+        std::array<std::uint8_t, 32> attr;
+        std::uint8_t attr_index, misc_output, pel_mask, panning;
+        std::uint16_t start;
+        std::array<std::uint8_t, 768> dac;
+        bool operator==(const DisplayState&) const = default;
+    };
+    DisplayState display_state() const;
+    bool written_into_display() const;
+    void note_write(std::uint16_t plane_address) {
+        written_low_ = std::min(written_low_, plane_address);
+        written_high_ = std::max(written_high_, plane_address);
+        written_ = true;
+    }
+
     struct ModeRegisters;
     void load_registers(const ModeRegisters& table);
 
@@ -91,6 +115,18 @@ class Vga {
     std::array<std::uint8_t, 3> dac_pending_{};  // a colour is stored once its third part arrives
     bool dac_reading_ = false;                   // DAC state (3C7h): last index written was 3C7h
     std::uint8_t dac_pel_mask_ = 0xFF;
+
+    // The memory path's modes were found modelled since the last sequencer or graphics
+    // controller write (checking on every access would cost more than the access).
+    bool read_path_checked_ = false;
+    bool write_path_checked_ = false;
+
+    // What the last compose_if_changed saw, and the plane addresses written since.
+    bool composed_ = false;
+    DisplayState composed_state_{};
+    bool written_ = false;
+    std::uint16_t written_low_ = 0xFFFF;
+    std::uint16_t written_high_ = 0;
 
     // Latched at vertical retrace.
     std::uint16_t latched_start_ = 0;

@@ -88,7 +88,10 @@ void Vga::require_modelled_write_path() const {
 // them, picked by the address in chain-4 and by Read Map Select otherwise.
 std::uint8_t Vga::read_memory(std::uint16_t offset) {
     if (!memory_window_decoded()) return 0xFF;
-    require_modelled_read_path();
+    if (!read_path_checked_) {
+        require_modelled_read_path();
+        read_path_checked_ = true;
+    }
     const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], 0x0F);
     for (int p = 0; p < kPlanes; ++p) latches_[p] = planes_[p][access.address];
     const bool chain4 = (seq_[kSeqMemoryMode] & kChain4) != 0;
@@ -100,11 +103,22 @@ std::uint8_t Vga::read_memory(std::uint16_t offset) {
 // With Bit Mask 0 a write stores the latches: the four-pixel copy of the planar modes.
 void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
     if (!memory_window_decoded()) return;
-    require_modelled_write_path();
+    if (!write_path_checked_) {
+        require_modelled_write_path();
+        write_path_checked_ = true;
+    }
     const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], seq_[kSeqMapMask] & 0x0F);
+    if (access.planes != 0) note_write(access.address);
+    const std::uint8_t bit_mask = gc_[kGcBitMask];
+    if (bit_mask == 0) {
+        // Every bit comes from the latches, whatever the data: the four-pixel copy.
+        for (int p = 0; p < kPlanes; ++p) {
+            if (access.planes & (1u << p)) planes_[p][access.address] = latches_[p];
+        }
+        return;
+    }
     const std::uint8_t rotated = rotate_right(value, gc_[kGcDataRotate] & kRotateCountMask);
     const auto function = static_cast<Function>((gc_[kGcDataRotate] >> kFunctionShift) & 3);
-    const std::uint8_t bit_mask = gc_[kGcBitMask];
     for (int p = 0; p < kPlanes; ++p) {
         if ((access.planes & (1u << p)) == 0) continue;
         const bool set_reset_enabled = (gc_[kGcEnableSetReset] >> p) & 1;

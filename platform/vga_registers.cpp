@@ -88,6 +88,8 @@ void Vga::set_mode(std::uint8_t mode) {
                                    " is not modelled (only 03h and 13h are)");
     }
     mode_ = mode;
+    composed_ = false;  // the memory was cleared behind the write tracking's back
+    read_path_checked_ = write_path_checked_ = false;
     dac_write_index_ = 0;
     dac_read_index_ = 0;
     dac_component_ = 0;
@@ -145,6 +147,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             break;
         case kSequencerData:
             if (seq_index_ < kSequencerCount) seq_[seq_index_] = value;
+            read_path_checked_ = write_path_checked_ = false;
             break;
         case kDacPelMask:
             dac_pel_mask_ = value;
@@ -167,6 +170,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             break;
         case kGraphicsData:
             if (gc_index_ < kGraphicsCount) gc_[gc_index_] = value;
+            read_path_checked_ = write_path_checked_ = false;
             break;
         case kCrtcIndex:
             crtc_index_ = value & 0x1F;

@@ -1,5 +1,6 @@
 // The scan-out: what the CRTC, the attribute controller and the DAC make of video memory for one
 // frame, composed at the start of vertical retrace as the beam would have drawn it.
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/display_timeline.h"
@@ -14,6 +15,7 @@ namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
 using ColourTable = std::array<Rgb, 256>;
+using Planes = std::array<std::array<std::uint8_t, 65536>, 4>;
 
 constexpr int kScanLines = static_cast<int>(timeline::kActiveLines);
 constexpr int kScanLinesPerFrameRow = kScanLines / Frame::kHeight;
@@ -108,6 +110,22 @@ void require_modelled_scan_out(const Vga& vga) {
     }
 }
 
+// One row of 320 pixels: four pixels (one from each plane) per address-counter step.
+void draw_row(const Planes& planes, std::uint8_t* out, std::uint16_t row_start, int pixel_shift,
+              const CrtcGeometry& geometry, const ColourTable& colours) {
+    for (int x = 0; x < Frame::kWidth; ++x, out += 3) {
+        const int dot = x + pixel_shift;
+        const auto counter = static_cast<std::uint16_t>(row_start + dot / kPixelsPerCharacter);
+        // Byte addressing, the planar modes' own, needs no address multiplexing.
+        const std::uint16_t address =
+            geometry.address_shift == 0 ? counter : memory_address(counter, geometry);
+        const Rgb& rgb = colours[planes[dot % kPixelsPerCharacter][address]];
+        out[0] = rgb[0];
+        out[1] = rgb[1];
+        out[2] = rgb[2];
+    }
+}
+
 }  // namespace
 
 void Vga::latch_display_start() {
@@ -143,16 +161,8 @@ void Vga::compose(Frame& out) const {
     int repeat = 0;
     for (int line = 0; line < kScanLines; ++line) {
         if (line % kScanLinesPerFrameRow == kScanLinesPerFrameRow - 1) {
-            const int y = line / kScanLinesPerFrameRow;
-            for (int x = 0; x < Frame::kWidth; ++x) {
-                const int dot = x + pixel_shift;
-                const auto counter =
-                    static_cast<std::uint16_t>(row_start + dot / kPixelsPerCharacter);
-                const std::uint8_t pixel =
-                    planes_[dot % kPixelsPerCharacter][memory_address(counter, geometry)];
-                const Rgb& rgb = colours[pixel];
-                std::copy(rgb.begin(), rgb.end(), out.pixel(x, y));
-            }
+            draw_row(planes_, out.pixel(0, line / kScanLinesPerFrameRow), row_start, pixel_shift,
+                     geometry, colours);
         }
         if (line == geometry.line_compare) {
             row_start = 0;
@@ -167,6 +177,54 @@ void Vga::compose(Frame& out) const {
         row_scan = 0;
         row_start = static_cast<std::uint16_t>(row_start + geometry.row_pitch);
     }
+}
+
+Vga::DisplayState Vga::display_state() const {
+    return {seq_[kSeqClockingMode],
+            gc_[kGcMode],
+            crtc_,
+            attr_,
+            static_cast<std::uint8_t>(attr_index_ & kPaletteAddressSource),
+            misc_output_,
+            dac_pel_mask_,
+            latched_panning_,
+            latched_start_,
+            dac_};
+}
+
+// In byte addressing the address counter is the plane address, so the scan-out reads the rows
+// from the start address down to the split and, below it, from 0: a write outside both spans
+// cannot show. Other addressing modes rotate the counter; there any write counts.
+bool Vga::written_into_display() const {
+    if (!written_) return false;
+    const CrtcGeometry geometry = crtc_geometry(*this);
+    if (geometry.address_shift != 0) return true;
+    const int lines_per_row = geometry.scan_lines_per_row * geometry.repeats_per_scan_line;
+    const int split = std::min(geometry.line_compare + 1, kScanLines);
+    // One row more than the lines show and a byte more per row, for the panning's extra pixels.
+    auto span = [&](int lines) { return (lines / lines_per_row + 1) * geometry.row_pitch + 84; };
+    auto overlaps = [&](std::uint32_t begin, std::uint32_t length) {
+        for (std::uint32_t a = begin; a < begin + length; a += 65536) {
+            const std::uint32_t from = a & 0xFFFF;
+            const std::uint32_t to = std::min<std::uint32_t>(from + (begin + length - a), 65536);
+            if (written_low_ < to && written_high_ >= from) return true;
+        }
+        return false;
+    };
+    if (overlaps(latched_start_, static_cast<std::uint32_t>(span(split)))) return true;
+    return split < kScanLines && overlaps(0, static_cast<std::uint32_t>(span(kScanLines - split)));
+}
+
+bool Vga::compose_if_changed(Frame& out) {
+    const DisplayState state = display_state();
+    if (composed_ && state == composed_state_ && !written_into_display()) return false;
+    compose(out);
+    composed_ = true;
+    composed_state_ = state;
+    written_ = false;
+    written_low_ = 0xFFFF;
+    written_high_ = 0;
+    return true;
 }
 
 }  // namespace platform

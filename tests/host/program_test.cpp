@@ -102,7 +102,7 @@ TEST(Program, RunsThatCannotFinishFailWithOneLine) {
     EXPECT_EQ(limit.exit_code, 1);
     EXPECT_EQ(limit.err, "mrvosk: the game had not ended by retrace 50\n");
 
-    const std::string keys = write_output_file("short_play.keys", kShortPlay);
+    const std::string keys = write_output_file("late_shot.keys", kShortPlay);
     const ProgramResult late_shot =
         run_mrvosk("--headless --time 1000 --keys '" + keys + "' --shot 99999:'" +
                        output_path("never.png") + "'",

@@ -5,3 +5,11 @@ add_test(NAME layering.no_sdl_outside_host
 add_test(NAME layering.platform_knows_no_game
     COMMAND sh -c "! grep -rlE '#include \"(shell|video|world|devices|screens|data|host)/' platform"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+# Every source file is in the project's clang-format style.
+find_program(CLANG_FORMAT clang-format)
+if(CLANG_FORMAT)
+    add_test(NAME style.clang_format
+        COMMAND sh -c "git ls-files '*.cpp' '*.h' | xargs ${CLANG_FORMAT} --dry-run -Werror"
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()
