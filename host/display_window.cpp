@@ -1,6 +1,7 @@
 #include "host/display_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/errors.h"
@@ -22,10 +23,32 @@ int default_scale() {
     throw RunError("cannot open a window (" + reason + "); without a display, use --headless");
 }
 
+// Without a display server SDL would fall back to its invisible "offscreen" driver and the game
+// would play to nobody. A driver asked for by name (SDL_VIDEODRIVER) is taken as it is.
+void require_a_display() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return;
+    const bool x11 = std::getenv("DISPLAY") != nullptr;
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland) fail_to_open("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // Try only the servers the environment names, so a missing one fails quietly.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+}
+
+void require_a_visible_driver() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        fail_to_open("no display could be reached");
+    }
+}
+
 }  // namespace
 
 DisplayWindow::DisplayWindow(std::optional<int> scale_option, bool fullscreen) {
+    require_a_display();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
+    require_a_visible_driver();
     // The picture is scaled on the CPU already, so all a renderer does is one copy. On X11 (where
     // windows are counted in real pixels anyway) the plain shared-memory framebuffer does that
     // copy cheapest: a GL renderer without a GPU (llvmpipe) costs a whole core. The
