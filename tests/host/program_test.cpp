@@ -111,12 +111,16 @@ TEST(Program, RunsThatCannotFinishFailWithOneLine) {
     EXPECT_TRUE(is_one_line(late_shot.err)) << late_shot.err;
     EXPECT_NE(late_shot.err.find("no shot at retrace 99999"), std::string::npos) << late_shot.err;
 
-    const ProgramResult no_display =
-        run_mrvosk("--mute", "no_display", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
-    EXPECT_EQ(no_display.exit_code, 1);
-    EXPECT_EQ(no_display.out, "");
-    EXPECT_TRUE(is_one_line(no_display.err)) << no_display.err;
-    EXPECT_NE(no_display.err.find("--headless"), std::string::npos) << no_display.err;
+    // No display server named, and one named that is not there: SDL must not fall back to an
+    // invisible window.
+    for (const char* environment : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                                    "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97"}) {
+        const ProgramResult no_display = run_mrvosk("--mute", "no_display", environment);
+        EXPECT_EQ(no_display.exit_code, 1) << environment;
+        EXPECT_EQ(no_display.out, "") << environment;
+        EXPECT_TRUE(is_one_line(no_display.err)) << environment << ": " << no_display.err;
+        EXPECT_NE(no_display.err.find("--headless"), std::string::npos) << no_display.err;
+    }
 }
 
 TEST(Program, HelpAndVersionGoToStandardOutput) {
