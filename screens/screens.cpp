@@ -8,6 +8,7 @@
 #include "shell/game_state.h"
 #include "video/display.h"
 #include "video/palette.h"
+#include "video/vga_ports.h"
 
 namespace vosk {
 
@@ -18,17 +19,15 @@ namespace {
 // Each screen's own state byte.
 enum ScreenState : std::uint8_t { WAITING = 0, FADING = 1, DONE = 2 };
 
-constexpr std::uint16_t SEQUENCER_INDEX_PORT = 0x3C4;
-constexpr std::uint16_t MAP_MASK_ALL_PLANES = 0xFF02;  // Map Mask (index 2) = 0xFF
-
 constexpr std::int16_t TITLE_PAN_Y = 4;
 constexpr std::int16_t CAPTION_X = 128;
 constexpr std::int16_t CAPTION_Y = 64;
 constexpr std::int16_t NUMBER_X = 147;
 constexpr std::int16_t NUMBER_Y = 80;
 
+// Sequencer index 2, the Map Mask, then 0xFF: every plane takes the writes that follow.
 void enable_all_planes() {
-    hw::outpw(SEQUENCER_INDEX_PORT, MAP_MASK_ALL_PLANES);
+    vga::write_register(vga::SEQUENCER_INDEX, vga::SEQ_MAP_MASK, vga::ALL_PLANES);
 }
 
 // One frame of a screen: the display start (the same every frame) after the retrace has ended,

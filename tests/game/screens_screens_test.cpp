@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/palette.h"
@@ -86,6 +87,49 @@ TEST_F(Screens, LevelScreenDimsOneStepAndLeavesTheFullPaletteBehindItsUpload) {
 }
 
 // A key already down when a screen starts does not count until it repeats or another goes down.
+// The card sees, in order: the Map Mask as index then value, and every pass the display start and
+// panning after the retrace has ended, the palette (while fading) and the wait for the next one.
+// Runs of input-status polls and of DAC data writes count as one access; the keyboard handler's
+// own accesses are left out.
+TEST_F(Screens, ScreensProgramTheCardInTheirOrder) {
+    using Access = std::pair<std::uint16_t, bool>;  // port, is_write
+    std::vector<Access> seen;
+    pc.set_port_observer([&](std::uint16_t port, bool is_write) {
+        if (port == 0x60 || port == 0x20) return;
+        const Access access{port, is_write};
+        const bool repeats = !seen.empty() && seen.back() == access;
+        if (repeats && (access == Access{0x3DA, false} || access == Access{0x3C9, true})) return;
+        seen.push_back(access);
+    });
+    const Access status{0x3DA, false}, crtc{0x3D4, true}, attribute{0x3C0, true};
+    const std::vector<Access> map_mask = {{0x3C4, true}, {0x3C5, true}};
+
+    pc.out(0x3C4, 0x02);
+    pc.out(0x3C5, 0x01);
+    seen.clear();
+    keys_at(5, {W_MAKE});
+    keys_at(6, {W_BREAK});
+    title_screen();
+    EXPECT_EQ(pc.vga().sequencer(2), 0xFF);
+    const std::vector<Access> title_start = {map_mask[0], map_mask[1], status,    crtc,  crtc,
+                                             status,      attribute,   attribute, status};
+    ASSERT_GE(seen.size(), title_start.size());
+    EXPECT_EQ(std::vector<Access>(seen.begin(), seen.begin() + 9), title_start);
+    const auto upload = std::find(seen.begin(), seen.end(), Access{0x3C8, true});
+    ASSERT_GE(upload - seen.begin(), 6);
+    ASSERT_GE(seen.end() - upload, 3);
+    const std::vector<Access> fading_pass = {
+        status, crtc, crtc, status, attribute, attribute, {0x3C8, true}, {0x3C9, true}, status};
+    EXPECT_EQ(std::vector<Access>(upload - 6, upload + 3), fading_pass);
+
+    seen.clear();
+    keys_at(since_start() + 5, {W_MAKE});
+    keys_at(since_start() + 6, {W_BREAK});
+    level_screen();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(std::vector<Access>(seen.begin(), seen.begin() + 2), map_mask);
+}
+
 TEST_F(Screens, KeyHeldAtEntryIsSeenOnlyAtItsRepeatOrANewKey) {
     struct Case {
         const char* what;
