@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/errors.h"
 
@@ -49,12 +50,10 @@ DisplayWindow::DisplayWindow(std::optional<int> scale_option, bool fullscreen) {
     require_a_display();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
     require_a_visible_driver();
-    // The picture is scaled on the CPU already, so all a renderer does is one copy. On X11 (where
-    // windows are counted in real pixels anyway) the plain shared-memory framebuffer does that
-    // copy cheapest: a GL renderer without a GPU (llvmpipe) costs a whole core. The
-    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION environment variables still override this.
+    // The window's framebuffer is written directly. On X11 that is a shared-memory image, the
+    // cheapest way there is; letting SDL put a GL renderer behind it would, without a GPU
+    // (llvmpipe), cost a whole core. SDL_FRAMEBUFFER_ACCELERATION still overrides this.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     const int scale = scale_option.value_or(default_scale());
@@ -62,8 +61,7 @@ DisplayWindow::DisplayWindow(std::optional<int> scale_option, bool fullscreen) {
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Mr. Vosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                320 * scale, 240 * scale, flags);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         const std::string reason = SDL_GetError();
         release();
         fail_to_open(reason);
@@ -76,11 +74,7 @@ DisplayWindow::~DisplayWindow() {
 }
 
 void DisplayWindow::release() {
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    picture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -91,47 +85,44 @@ void DisplayWindow::toggle_fullscreen() {
     dirty_ = true;
 }
 
-bool DisplayWindow::prepare_texture(const PictureRect& area) {
-    if (picture_ != nullptr && area.width == picture_area_.width &&
-        area.height == picture_area_.height) {
-        picture_area_ = area;
-        return true;
-    }
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    // No alpha channel: an alpha texture would be blended pixel by pixel onto the window, and
-    // X11's framebuffer is XRGB, so this format makes the copy a plain memcpy.
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 area.width, area.height);
-    if (picture_ != nullptr) SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
-    picture_area_ = area;
-    return picture_ != nullptr;
-}
-
 void DisplayWindow::show(const platform::Frame& frame) {
     if (!dirty_ && std::memcmp(frame.rgb.data(), shown_.rgb.data(), frame.rgb.size()) == 0) return;
     shown_ = frame;
-    dirty_ = false;
-    draw(frame);
+    draw(frame, std::exchange(dirty_, false));
 }
 
-void DisplayWindow::draw(const platform::Frame& frame) {
-    int drawable_width = 0;
-    int drawable_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &drawable_width, &drawable_height);
-    const PictureRect area = fit_picture(drawable_width, drawable_height);
-    if (!prepare_texture(area)) return;
-    void* pixels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch_bytes) != 0) return;
-    scaler_.scale(frame, area.width, area.height, static_cast<std::uint32_t*>(pixels),
-                  pitch_bytes / static_cast<int>(sizeof(std::uint32_t)));
-    SDL_UnlockTexture(picture_);
-
-    const SDL_Rect target{area.x, area.y, area.width, area.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+// The picture is enlarged on the CPU straight into the window's own framebuffer (on X11 a
+// shared-memory image, counted in real pixels), so a frame costs one pass over the picture area
+// and the copy to the screen; the black bars around it are painted only when the window changed.
+void DisplayWindow::draw(const platform::Frame& frame, bool whole_window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const PictureRect area = fit_picture(surface->w, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // 0xAARRGGBB words, as the scaler writes them.
+        auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + area.y * surface->pitch +
+                       area.x * static_cast<int>(sizeof(std::uint32_t));
+        scaler_.scale(frame, area.width, area.height, reinterpret_cast<std::uint32_t*>(pixels),
+                      surface->pitch / static_cast<int>(sizeof(std::uint32_t)));
+    } else {
+        staging_.resize(static_cast<std::size_t>(area.width) * area.height);
+        scaler_.scale(frame, area.width, area.height, staging_.data(), area.width);
+        auto* target = static_cast<std::uint8_t*>(surface->pixels) + area.y * surface->pitch +
+                       area.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
+                          area.width * static_cast<int>(sizeof(std::uint32_t)), format, target,
+                          surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect picture{area.x, area.y, area.width, area.height};
+    if (whole_window) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+    }
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // The SDL window that shows the emulated display: the frame enlarged on the CPU to the picture
-// area (see picture_scaler.h, picture_fit.h) and copied 1:1 to the drawable, which is counted in
-// real pixels so the picture is sharp on HiDPI screens too.
+// area (see picture_scaler.h, picture_fit.h) right in the window's framebuffer, which is counted
+// in real pixels so the picture is sharp on HiDPI screens too.
 #pragma once
 
 #include <SDL.h>
@@ -32,14 +32,11 @@ class DisplayWindow {
 
   private:
     void release();
-    bool prepare_texture(const PictureRect& area);
-    void draw(const platform::Frame& frame);
+    void draw(const platform::Frame& frame, bool whole_window);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;  // the picture area's size
-    PictureRect picture_area_{};
     PictureScaler scaler_;
+    std::vector<std::uint32_t> staging_;  // for framebuffers of another pixel format
     platform::Frame shown_{};
     bool dirty_ = true;
 };

@@ -51,11 +51,25 @@ std::vector<PictureScaler::Tap> PictureScaler::taps(int source_size, int target_
     return result;
 }
 
+// The taps in source order grouped by the column they start from, so that a row is scaled by
+// walking the 320 source pixels rather than looking up every output pixel.
+std::vector<PictureScaler::ColumnRun> PictureScaler::column_runs(const std::vector<Tap>& taps) {
+    std::vector<ColumnRun> runs(platform::Frame::kWidth, ColumnRun{0, 0});
+    for (const Tap& tap : taps) {
+        if (tap.weight == kFull) {
+            ++runs[tap.first].copies;
+        } else {
+            runs[tap.first].blend = tap.weight;
+        }
+    }
+    return runs;
+}
+
 void PictureScaler::prepare(int width, int height) {
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    columns_ = taps(platform::Frame::kWidth, width);
+    columns_ = column_runs(taps(platform::Frame::kWidth, width));
     rows_ = taps(platform::Frame::kHeight, height);
     wide_rows_.assign(static_cast<std::size_t>(width) * platform::Frame::kHeight, 0);
 }
@@ -68,11 +82,10 @@ void PictureScaler::scale(const platform::Frame& frame, int width, int height, s
         for (int x = 0; x < platform::Frame::kWidth; ++x) source[x] = pack(frame.pixel(x, y));
         source[platform::Frame::kWidth] = source[platform::Frame::kWidth - 1];
         std::uint32_t* wide = &wide_rows_[static_cast<std::size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
-            const Tap& tap = columns_[x];
-            wide[x] = tap.weight == kFull
-                          ? source[tap.first]
-                          : mix(source[tap.first], source[tap.first + 1], tap.weight);
+        for (int x = 0; x < platform::Frame::kWidth; ++x) {
+            const ColumnRun run = columns_[x];
+            wide = std::fill_n(wide, run.copies, source[x]);
+            if (run.blend != 0) *wide++ = mix(source[x], source[x + 1], run.blend);
         }
     }
     for (int y = 0; y < height; ++y) {

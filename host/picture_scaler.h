@@ -24,12 +24,19 @@ class PictureScaler {
         int first;   // source pixel
         int weight;  // share of `first` in 1/256; the rest comes from first + 1
     };
+    // What one source column becomes in an output row: `copies` pixels of its own colour, then,
+    // with a `blend` weight, the one pixel it shares with the next column.
+    struct ColumnRun {
+        int copies;
+        int blend;  // share of this column in 1/256, or 0 for no shared pixel
+    };
     static std::vector<Tap> taps(int source_size, int target_size);
+    static std::vector<ColumnRun> column_runs(const std::vector<Tap>& taps);
     void prepare(int width, int height);
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<Tap> columns_;
+    std::vector<ColumnRun> columns_;
     std::vector<Tap> rows_;
     std::vector<std::uint32_t> wide_rows_;  // each source row, scaled horizontally
 };

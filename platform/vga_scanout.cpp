@@ -201,8 +201,12 @@ bool Vga::written_into_display() const {
     if (geometry.address_shift != 0) return true;
     const int lines_per_row = geometry.scan_lines_per_row * geometry.repeats_per_scan_line;
     const int split = std::min(geometry.line_compare + 1, kScanLines);
-    // One row more than the lines show and a byte more per row, for the panning's extra pixels.
-    auto span = [&](int lines) { return (lines / lines_per_row + 1) * geometry.row_pitch + 84; };
+    // The memory rows that `lines` scan lines step through; the last row is read for 320 pixels
+    // plus up to three of panning, 81 bytes.
+    auto span = [&](int lines) {
+        const int rows = (lines + lines_per_row - 1) / lines_per_row;
+        return (rows - 1) * geometry.row_pitch + 81;
+    };
     auto overlaps = [&](std::uint32_t begin, std::uint32_t length) {
         for (std::uint32_t a = begin; a < begin + length; a += 65536) {
             const std::uint32_t from = a & 0xFFFF;

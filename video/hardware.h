@@ -10,9 +10,15 @@
 
 namespace vosk::hw {
 
-// The host hands the game its machine before the game's entry point runs.
-void bind_machine(platform::Pc& pc);
-platform::Pc& machine();
+// The host hands the game its machine before the game's entry point runs. Every byte of video
+// memory goes through here, so the lookup is inline.
+inline platform::Pc* bound_machine = nullptr;
+inline void bind_machine(platform::Pc& pc) {
+    bound_machine = &pc;
+}
+inline platform::Pc& machine() {
+    return *bound_machine;
+}
 
 inline std::uint8_t inp(std::uint16_t port) {
     return machine().in(port);

@@ -18,6 +18,7 @@ namespace {
 const char kOpening[] =
     "150 down Space\n153 up Space\n"
     "300 down Space\n303 up Space\n";
+
 std::string quit_at(int retrace) {
     return std::to_string(retrace) + " down Esc\n" + std::to_string(retrace + 3) + " up Esc\n";
 }
@@ -40,44 +41,6 @@ std::vector<const TraceRecord*> passes_of(const GameRun& run) {
 
 bool is_black(const Rgb& c) {
     return c == Rgb{0, 0, 0};
-}
-
-TEST(AcceptanceQuit, EscOnTheTitleOrTheFirstLevelScreenEndsBeforeAnyPass) {
-    const std::string expected_output =
-        "Hello world!\n"
-        "Last FPS: 0\n"
-        "\n"
-        "Mr. Vosk\n"
-        "Mini-Corvala 52 entry, June 2014\n"
-        "A game by the Mr. Vosk team\n"
-        "\n"
-        "Thanks for playing!\n"
-        "\n";
-    const struct {
-        const char* tag;
-        const char* keys;
-    } cases[] = {
-        // Esc ends the title screen; its release clears `running`, but the level screen still
-        // comes and waits for a key of its own.
-        {"quit_on_title", "150 down Esc\n153 up Esc\n300 down Space\n303 up Space\n"},
-        {"quit_on_level_screen", "150 down Space\n153 up Space\n300 down Esc\n303 up Esc\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tag);
-        // A shot just before the level screen's key: the program must still be running then.
-        const GameRun run = play({.tag = c.tag, .keys = c.keys, .shots = {299}});
-        ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
-        EXPECT_EQ(run.result.err, "");
-        EXPECT_EQ(run.result.out, expected_output);
-        EXPECT_EQ(level_records(run.trace).size(), 1u);
-        EXPECT_TRUE(passes_of(run).empty()) << "the frame loop ran a pass";
-
-        // What waits at retrace 299 is the first level screen: LEVEL over 01.
-        const host::RgbImage& screen = run.shots.at(299);
-        EXPECT_TRUE(match_sprite(screen, 224 + ('L' - 'A'), 128, 64).all());
-        EXPECT_TRUE(match_sprite(screen, 208 + 0, 147, 80).all());
-        EXPECT_TRUE(match_sprite(screen, 208 + 1, 159, 80).all());
-    }
 }
 
 // Which glyph tiles a level screen shows: "LEVEL" at (128, 64), the number at (147, 80).
@@ -120,7 +83,42 @@ void expect_level_screen(const host::RgbImage& screen, const std::string& number
     EXPECT_EQ(stray, 0) << "pixels that are neither glyph nor black background";
 }
 
-// The tiles under a box at map pixel (x, y).
+TEST(AcceptanceQuit, EscOnTheTitleOrTheFirstLevelScreenEndsBeforeAnyPass) {
+    const std::string expected_output =
+        "Hello world!\n"
+        "Last FPS: 0\n"
+        "\n"
+        "Mr. Vosk\n"
+        "Mini-Corvala 52 entry, June 2014\n"
+        "A game by the Mr. Vosk team\n"
+        "\n"
+        "Thanks for playing!\n"
+        "\n";
+    const struct {
+        const char* tag;
+        const char* keys;
+    } cases[] = {
+        // Esc ends the title screen; its release clears `running`, but the level screen still
+        // comes and waits for a key of its own.
+        {"quit_on_title", "150 down Esc\n153 up Esc\n300 down Space\n303 up Space\n"},
+        {"quit_on_level_screen", "150 down Space\n153 up Space\n300 down Esc\n303 up Esc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        // A shot just before the level screen's key: the program must still be running then.
+        const GameRun run = play({.tag = c.tag, .keys = c.keys, .shots = {299}});
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
+        EXPECT_EQ(run.result.err, "");
+        EXPECT_EQ(run.result.out, expected_output);
+        EXPECT_EQ(level_records(run.trace).size(), 1u);
+        EXPECT_TRUE(passes_of(run).empty()) << "the frame loop ran a pass";
+
+        // What waits at retrace 299 is the first level screen.
+        expect_level_screen(run.shots.at(299), "01");
+    }
+}
+
+// Whether a tile under the box at map pixel (x, y) holds `code`.
 bool box_touches_code(const TraceRecord& level, int x, int y, std::uint8_t code) {
     for (const int cx : {x, x + 15}) {
         for (const int cy : {y, y + 15}) {
@@ -146,7 +144,7 @@ TEST(AcceptanceExit, GhostModeWalksThroughWallsOntoTheExitAndTheNextLevelFollows
     ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
     const auto levels = level_records(run.trace);
     ASSERT_EQ(levels.size(), 2u);
-    expect_first_maze_of_time_1000(*levels[0]);
+    ASSERT_NO_FATAL_FAILURE(expect_first_maze_of_time_1000(*levels[0]));
     const TraceRecord& maze = *levels[0];
 
     // The walk: in ghost mode, through walls, until the centre enters the exit's window.
@@ -183,17 +181,13 @@ TEST(AcceptanceExit, GhostModeWalksThroughWallsOntoTheExitAndTheNextLevelFollows
     // The next maze is level 1: border and every wall in code 99.
     const TraceRecord& next = *levels[1];
     EXPECT_EQ(next["level_number"], 1);
-    int walls = 0;
     for (int i = 0; i < 64; ++i) {
         for (const auto& [x, y] : {std::pair{i, 0}, {i, 63}, {0, i}, {63, i}}) {
             ASSERT_EQ(next.map_code(x, y), 0x63) << "border tile " << x << ", " << y;
         }
     }
-    for (std::uint8_t code : next.map) {
-        EXPECT_NE(code, 0x62);
-        walls += code == 0x63;
-    }
-    EXPECT_GT(walls, 4 * 63);
+    EXPECT_EQ(std::count(next.map.begin(), next.map.end(), 0x62), 0) << "walls of level 0 left";
+    EXPECT_GT(std::count(next.map.begin(), next.map.end(), 0x63), 4 * 63) << "no inner walls";
     const TraceRecord* first_pass_of_level_1 = nullptr;
     for (const TraceRecord* pass : passes_of(run)) {
         if ((*pass)["level_number"] == 1) {
@@ -302,7 +296,7 @@ TEST(AcceptanceShots, TakingAnItemRemovesTheRightmostIcon) {
                       "430 down LShift\n430 down D\n520 up D\n520 up LShift\n" + quit_at(560),
               .shots = {420, 540}});
     ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
-    expect_first_maze_of_time_1000(*level_records(run.trace).at(0));
+    ASSERT_NO_FATAL_FAILURE(expect_first_maze_of_time_1000(*level_records(run.trace).at(0)));
     ASSERT_EQ(level_records(run.trace)[0]->map_code(25, 21), 162);
     EXPECT_EQ((*pass_at(run.trace, 420))["items_collected"], 0);
     EXPECT_EQ((*pass_at(run.trace, 540))["items_collected"], 1);
@@ -328,7 +322,7 @@ TEST(AcceptanceShots, AMarkerBlinksBetweenTwoRedsEightFramesApart) {
     const GameRun run = play({.tag = "marker_blink", .keys = keys, .shots = {560, 568}});
     ASSERT_EQ(run.result.exit_code, 0) << run.result.err;
     const TraceRecord& maze = *level_records(run.trace).at(0);
-    expect_first_maze_of_time_1000(maze);
+    ASSERT_NO_FATAL_FAILURE(expect_first_maze_of_time_1000(maze));
     ASSERT_EQ(maze.map_code(15, 21), 122);
     bool marker_sound = false;
     for (const TraceRecord* pass : passes_of(run)) {
@@ -336,7 +330,7 @@ TEST(AcceptanceShots, AMarkerBlinksBetweenTwoRedsEightFramesApart) {
     }
     EXPECT_TRUE(marker_sound);
 
-    std::vector<Rgb> blink_reds;
+    std::vector<int> blink_reds;
     for (const int retrace : {560, 568}) {
         SCOPED_TRACE("shot " + std::to_string(retrace));
         const TraceRecord& shown = *shown_pass(run.trace, retrace);
@@ -360,11 +354,13 @@ TEST(AcceptanceShots, AMarkerBlinksBetweenTwoRedsEightFramesApart) {
         ASSERT_FALSE(reds.empty());
         EXPECT_EQ(std::count(reds.begin(), reds.end(), reds[0]), std::ssize(reds));
         EXPECT_EQ(others_matching, others);
-        blink_reds.push_back(reds[0]);
+        EXPECT_EQ(reds[0][1], 0);
+        EXPECT_EQ(reds[0][2], 0);
+        blink_reds.push_back(reds[0][0]);
     }
     // 6-bit red 48 and 63 on the screen's 8-bit scale.
     std::sort(blink_reds.begin(), blink_reds.end());
-    EXPECT_EQ(blink_reds, (std::vector<Rgb>{{0xC3, 0, 0}, {0xFF, 0, 0}}));
+    EXPECT_EQ(blink_reds, (std::vector<int>{0xC3, 0xFF}));
 }
 
 TEST(AcceptanceShots, ThePlayerIsDrawnOverTheWanderers) {

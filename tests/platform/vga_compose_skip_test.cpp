@@ -57,4 +57,22 @@ TEST(ComposeIfChanged, RecomposesOnlyForWhatTheDisplayCanShow) {
     EXPECT_FALSE(vga.compose_if_changed(frame));
 }
 
+// With page B on display, drawing page A (right after the twelve status rows) shows nothing,
+// while the last byte of the status rows that the scan-out reads does.
+TEST(ComposeIfChanged, TheStatusRowsEndWhereTheOtherPageBegins) {
+    platform::Vga vga;
+    planar_layout(vga);
+    vga.write_port(0x3D4, 0x0C);  // start address 18480 = 0x4830
+    vga.write_port(0x3D5, 0x48);
+    vga.write_port(0x3D4, 0x0D);
+    vga.write_port(0x3D5, 0x30);
+    vga.latch_display_start();
+    platform::Frame frame;
+    ASSERT_TRUE(vga.compose_if_changed(frame));
+    vga.write_memory(1008, 9);
+    EXPECT_FALSE(vga.compose_if_changed(frame));
+    vga.write_memory(11 * 84 + 80, 9);
+    EXPECT_TRUE(vga.compose_if_changed(frame));
+}
+
 }  // namespace
