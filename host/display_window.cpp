@@ -87,26 +87,29 @@ void DisplayWindow::toggle_fullscreen() {
 
 void DisplayWindow::show(const platform::Frame& frame) {
     if (!dirty_ && std::memcmp(frame.rgb.data(), shown_.rgb.data(), frame.rgb.size()) == 0) return;
-    shown_ = frame;
     draw(frame, std::exchange(dirty_, false));
+    shown_ = frame;
 }
 
 // The picture is enlarged on the CPU straight into the window's own framebuffer (on X11 a
-// shared-memory image, counted in real pixels), so a frame costs one pass over the picture area
-// and the copy to the screen; the black bars around it are painted only when the window changed.
+// shared-memory image, counted in real pixels), and only the rows that changed since the last
+// frame are drawn and sent on; the black bars around it are painted only when the window changed.
 void DisplayWindow::draw(const platform::Frame& frame, bool whole_window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     const PictureRect area = fit_picture(surface->w, surface->h);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    PictureScaler::Rows rows{0, area.height};
     const Uint32 format = surface->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         // 0xAARRGGBB words, as the scaler writes them.
         auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + area.y * surface->pitch +
                        area.x * static_cast<int>(sizeof(std::uint32_t));
-        scaler_.scale(frame, area.width, area.height, reinterpret_cast<std::uint32_t*>(pixels),
-                      surface->pitch / static_cast<int>(sizeof(std::uint32_t)));
+        rows =
+            scaler_.scale(frame, area.width, area.height, reinterpret_cast<std::uint32_t*>(pixels),
+                          surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
+                          whole_window ? nullptr : &shown_);
     } else {
         staging_.resize(static_cast<std::size_t>(area.width) * area.height);
         scaler_.scale(frame, area.width, area.height, staging_.data(), area.width);
@@ -117,11 +120,11 @@ void DisplayWindow::draw(const platform::Frame& frame, bool whole_window) {
                           surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect picture{area.x, area.y, area.width, area.height};
     if (whole_window) {
         SDL_UpdateWindowSurface(window_);
-    } else {
-        SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+    } else if (rows.first < rows.end) {
+        const SDL_Rect changed{area.x, area.y + rows.first, area.width, rows.end - rows.first};
+        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "host/picture_scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace host {
@@ -72,32 +73,49 @@ void PictureScaler::prepare(int width, int height) {
     columns_ = column_runs(taps(platform::Frame::kWidth, width));
     rows_ = taps(platform::Frame::kHeight, height);
     wide_rows_.assign(static_cast<std::size_t>(width) * platform::Frame::kHeight, 0);
+    has_scaled_ = false;
 }
 
-void PictureScaler::scale(const platform::Frame& frame, int width, int height, std::uint32_t* out,
-                          int pitch) {
-    prepare(width, height);
+void PictureScaler::scale_row(const platform::Frame& frame, int y) {
     std::uint32_t source[platform::Frame::kWidth + 1];
-    for (int y = 0; y < platform::Frame::kHeight; ++y) {
-        for (int x = 0; x < platform::Frame::kWidth; ++x) source[x] = pack(frame.pixel(x, y));
-        source[platform::Frame::kWidth] = source[platform::Frame::kWidth - 1];
-        std::uint32_t* wide = &wide_rows_[static_cast<std::size_t>(y) * width];
-        for (int x = 0; x < platform::Frame::kWidth; ++x) {
-            const ColumnRun run = columns_[x];
-            wide = std::fill_n(wide, run.copies, source[x]);
-            if (run.blend != 0) *wide++ = mix(source[x], source[x + 1], run.blend);
-        }
+    for (int x = 0; x < platform::Frame::kWidth; ++x) source[x] = pack(frame.pixel(x, y));
+    source[platform::Frame::kWidth] = source[platform::Frame::kWidth - 1];
+    std::uint32_t* wide = &wide_rows_[static_cast<std::size_t>(y) * width_];
+    for (int x = 0; x < platform::Frame::kWidth; ++x) {
+        const ColumnRun run = columns_[x];
+        wide = std::fill_n(wide, run.copies, source[x]);
+        if (run.blend != 0) *wide++ = mix(source[x], source[x + 1], run.blend);
     }
+}
+
+PictureScaler::Rows PictureScaler::scale(const platform::Frame& frame, int width, int height,
+                                         std::uint32_t* out, int pitch,
+                                         const platform::Frame* previous) {
+    prepare(width, height);
+    if (!has_scaled_) previous = nullptr;
+    has_scaled_ = true;
+    constexpr std::size_t kRowBytes = platform::Frame::kWidth * 3;
+    std::array<bool, platform::Frame::kHeight> changed{};
+    for (int y = 0; y < platform::Frame::kHeight; ++y) {
+        changed[y] = previous == nullptr ||
+                     std::memcmp(frame.pixel(0, y), previous->pixel(0, y), kRowBytes) != 0;
+        if (changed[y]) scale_row(frame, y);
+    }
+    Rows written{height, 0};
     for (int y = 0; y < height; ++y) {
         const Tap& tap = rows_[y];
+        const bool blended = tap.weight != kFull;
+        if (!changed[tap.first] && !(blended && changed[tap.first + 1])) continue;
+        written = {std::min(written.first, y), y + 1};
         const std::uint32_t* a = &wide_rows_[static_cast<std::size_t>(tap.first) * width];
         std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;
-        if (tap.weight == kFull) {
+        if (blended) {
+            mix_rows(a, a + width, row, width, tap.weight);
+        } else {
             std::memcpy(row, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-            continue;
         }
-        mix_rows(a, a + width, row, width, tap.weight);
     }
+    return written;
 }
 
 }  // namespace host

@@ -16,8 +16,15 @@ namespace host {
 
 class PictureScaler {
   public:
-    // Output pixels are 0xAARRGGBB (alpha 0xFF), `pitch` pixels apart from row to row.
-    void scale(const platform::Frame& frame, int width, int height, std::uint32_t* out, int pitch);
+    // The output rows a call wrote, first to end (first >= end: none).
+    struct Rows {
+        int first;
+        int end;
+    };
+    // Output pixels are 0xAARRGGBB (alpha 0xFF), `pitch` pixels apart from row to row. With the
+    // frame that `out` already shows as `previous`, only the rows that differ are drawn again.
+    Rows scale(const platform::Frame& frame, int width, int height, std::uint32_t* out, int pitch,
+               const platform::Frame* previous = nullptr);
 
   private:
     struct Tap {
@@ -33,12 +40,14 @@ class PictureScaler {
     static std::vector<Tap> taps(int source_size, int target_size);
     static std::vector<ColumnRun> column_runs(const std::vector<Tap>& taps);
     void prepare(int width, int height);
+    void scale_row(const platform::Frame& frame, int y);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<ColumnRun> columns_;
     std::vector<Tap> rows_;
     std::vector<std::uint32_t> wide_rows_;  // each source row, scaled horizontally
+    bool has_scaled_ = false;               // wide_rows_ hold the last frame at this size
 };
 
 }  // namespace host

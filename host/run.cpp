@@ -36,7 +36,7 @@ struct SdlShutdown {
 int run_window(const Options& options) {
     std::vector<KeyEvent> script = read_script(options);
     const SdlShutdown sdl_shutdown;
-    platform::Pc pc(platform::make_real_time());
+    platform::Pc pc(platform::make_paced_time());
     set_calendar(options, pc);
     WindowFrontEnd window(options, pc);
     Session session(options, std::move(script), pc);

@@ -118,10 +118,7 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
     if (audio_) audio_->play(changes, until_dots);
 }
 
-void WindowFrontEnd::present(std::uint64_t retrace, const platform::Frame& frame) {
-    // After a stall the machine catches up through several retraces at once: only the newest
-    // frame is worth drawing.
-    if (pc_.time().now() >= platform::timeline::retrace_start(retrace + 1)) return;
+void WindowFrontEnd::present(std::uint64_t, const platform::Frame& frame) {
     display_.show(frame);
 }
 

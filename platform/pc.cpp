@@ -9,7 +9,7 @@ namespace {
 
 // What the CPU spends on one access, in dots (25.175 per microsecond): an I/O cycle on the ISA
 // bus takes about a microsecond, a video-memory byte a fraction of one, a BIOS or DOS call some
-// tens. Only virtual time is moved by these; they make drawing take display time the way it did.
+// tens. They make drawing take display time the way it did.
 constexpr std::uint64_t kPortCostDots = 20;
 constexpr std::uint64_t kVramCostDots = 4;
 constexpr std::uint64_t kServiceCostDots = 500;
@@ -45,9 +45,7 @@ void bios_keyboard_interrupt(Pc& pc) {
 }  // namespace
 
 Pc::Pc(std::unique_ptr<TimeSource> time)
-    : time_(std::move(time)),
-      virtual_time_(time_->is_virtual()),
-      next_retrace_at_(timeline::retrace_start(1)) {
+    : time_(std::move(time)), next_retrace_at_(timeline::retrace_start(1)) {
     vectors_.fill(&ignore_interrupt);
     vectors_[kKeyboardVector] = &bios_keyboard_interrupt;
     calendar_base_ = static_cast<std::int64_t>(std::time(nullptr));
@@ -65,23 +63,17 @@ void Pc::bus_cycle(std::uint64_t cost_dots) {
     deliver_interrupts();
 }
 
-// Video memory is touched tens of thousands of times a frame. In virtual time each access moves
-// the clock, so the machine must look at it every time; the wall clock needs no such care, and
-// reading it that often costs more than the whole emulated VGA, so there a byte of video memory
-// only pays its way and the next port access catches up with the display.
+// Video memory is touched tens of thousands of times a frame, so this is kept to the least: the
+// display needs attention only when a retrace is due.
 void Pc::memory_cycle() {
     last_call_was_status_read_ = false;
-    if (virtual_time_) {
-        time_->spend(kVramCostDots);
-        sync();
-    }
+    time_->spend(kVramCostDots);
+    if (time_->now() >= next_retrace_at_) sync();
     deliver_interrupts();
 }
 
 void Pc::sync() {
     const std::uint64_t now = time_->now();
-    if (now < last_sync_) return;
-    last_sync_ = now;
     while (now >= next_retrace_at_) {
         ++retraces_fired_;
         next_retrace_at_ = timeline::retrace_start(retraces_fired_ + 1);

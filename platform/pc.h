@@ -100,7 +100,7 @@ class Pc {
     // Runs the timeline up to the start of the next vertical retrace (firing it); for tools and
     // tests that drive the machine from outside a program.
     void run_to_next_retrace();
-    std::uint64_t now_dots() const { return last_sync_; }
+    std::uint64_t now_dots() const { return time_->now(); }
     std::uint64_t retraces() const { return retraces_fired_; }
     const Frame& last_frame() const { return frame_; }
 
@@ -119,7 +119,6 @@ class Pc {
     std::uint8_t read_input_status();
 
     std::unique_ptr<TimeSource> time_;
-    bool virtual_time_;
     std::uint64_t next_retrace_at_;
     Vga vga_;
     PitSpeaker speaker_;
@@ -130,7 +129,6 @@ class Pc {
     bool interrupt_flag_ = true;
     bool in_handler_ = false;
 
-    std::uint64_t last_sync_ = 0;
     std::uint64_t retraces_fired_ = 0;
     std::int64_t calendar_base_ = 0;
     // Busy-wait detection for the input status register: two reads in a row that see the same

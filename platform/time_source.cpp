@@ -1,6 +1,5 @@
 #include "platform/time_source.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,53 +9,46 @@ namespace platform {
 
 namespace {
 
-class VirtualTime final : public TimeSource {
+// Virtual time held back to the wall clock: the machine runs exactly as it does headless, and
+// whenever a program waits for the display it also waits until the wall clock has caught up. So a
+// window session is the same run, retrace for retrace, as its key script replayed headless, and
+// waiting really sleeps. Time lost to a stall (the process descheduled, the window dragged) is
+// dropped instead of being made up in a rush.
+class PacedTime final : public TimeSource {
   public:
-    std::uint64_t now() const override { return now_; }
-    void spend(std::uint64_t dots) override { now_ += dots; }
-    void sleep_until(std::uint64_t dots) override { now_ = std::max(now_, dots); }
-    bool is_virtual() const override { return true; }
+    PacedTime() : origin_(Clock::now()) {}
 
-  private:
-    std::uint64_t now_ = 0;
-};
-
-// The wall clock since power-on, in dots. Waiting really sleeps, so a program that spends its
-// life polling the retrace bit costs almost no CPU.
-class RealTime final : public TimeSource {
-  public:
-    RealTime() : start_(Clock::now()) {}
-
-    std::uint64_t now() const override {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_);
-        return dots_from_nanoseconds(static_cast<std::uint64_t>(elapsed.count()));
+  protected:
+    void pace(std::uint64_t now) override {
+        const Clock::time_point due = origin_ + nanoseconds_from_dots(now);
+        const Clock::time_point wall = Clock::now();
+        if (due > wall) {
+            std::this_thread::sleep_until(due);
+        } else if (wall - due > kLargestLag) {
+            origin_ += wall - due;
+        }
     }
-    void spend(std::uint64_t) override {}
-    void sleep_until(std::uint64_t dots) override {
-        const auto ns =
-            static_cast<unsigned __int128>(dots) * 1'000'000'000u / timeline::kDotClockHz;
-        std::this_thread::sleep_until(start_ +
-                                      std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
-    }
-    bool is_virtual() const override { return false; }
 
   private:
     using Clock = std::chrono::steady_clock;
-    static std::uint64_t dots_from_nanoseconds(std::uint64_t ns) {
-        return static_cast<std::uint64_t>(static_cast<unsigned __int128>(ns) *
-                                          timeline::kDotClockHz / 1'000'000'000u);
+    static constexpr auto kLargestLag = std::chrono::milliseconds(100);
+    static std::chrono::nanoseconds nanoseconds_from_dots(std::uint64_t dots) {
+        const auto ns =
+            static_cast<unsigned __int128>(dots) * 1'000'000'000u / timeline::kDotClockHz;
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
     }
-    Clock::time_point start_;
+
+    Clock::time_point origin_;
 };
 
 }  // namespace
 
 std::unique_ptr<TimeSource> make_virtual_time() {
-    return std::make_unique<VirtualTime>();
+    return std::make_unique<TimeSource>();
 }
-std::unique_ptr<TimeSource> make_real_time() {
-    return std::make_unique<RealTime>();
+
+std::unique_ptr<TimeSource> make_paced_time() {
+    return std::make_unique<PacedTime>();
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
-// Where the machine's "now" comes from. Headless runs use virtual time, which moves only when the
-// program touches the machine, so a run is the same bit for bit every time. The window uses the
-// wall clock and really sleeps when a program waits for a display edge.
+// Where the machine's "now" comes from. Time is virtual: it moves only when a program touches the
+// machine, so a run is the same bit for bit every time. Headless it runs as fast as it can; in the
+// window it is paced to the wall clock, really sleeping whenever a program waits for the display.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -12,15 +13,25 @@ class TimeSource {
   public:
     virtual ~TimeSource() = default;
     // Dots of the VGA dot clock since power-on.
-    virtual std::uint64_t now() const = 0;
-    // The CPU spent this long on an access (moves virtual time; real time moves by itself).
-    virtual void spend(std::uint64_t dots) = 0;
-    // Nothing can happen before `dots`: skip ahead (virtual) or sleep until then (real).
-    virtual void sleep_until(std::uint64_t dots) = 0;
-    virtual bool is_virtual() const = 0;
+    std::uint64_t now() const { return now_; }
+    // The CPU spent this long on an access.
+    void spend(std::uint64_t dots) { now_ += dots; }
+    // Nothing can happen before `dots`: skip ahead, and let a paced source wait for the wall
+    // clock to get there too.
+    void sleep_until(std::uint64_t dots) {
+        now_ = std::max(now_, dots);
+        pace(now_);
+    }
+
+  protected:
+    virtual void pace(std::uint64_t) {}
+
+  private:
+    std::uint64_t now_ = 0;
 };
 
 std::unique_ptr<TimeSource> make_virtual_time();
-std::unique_ptr<TimeSource> make_real_time();
+// Virtual time that waits for the wall clock whenever a program waits for the display.
+std::unique_ptr<TimeSource> make_paced_time();
 
 }  // namespace platform

@@ -59,5 +59,26 @@ TEST(PictureScaler, CrtAspectMixesOnlyTheRowsWhereTwoPixelsMeet) {
     EXPECT_NEAR(double(brightness), 100 * 3.6 * 255, 255.0);
 }
 
+// Drawing only what changed must give the picture a full redraw gives, and touch only the output
+// rows that show the changed source row (with the mixed rows at its edges).
+TEST(PictureScaler, OnlyTheRowsOfAChangedLineAreDrawnAgain) {
+    const platform::Frame before = striped_frame();
+    platform::Frame after = before;
+    after.pixel(100, 50)[1] = 77;
+    PictureScaler incremental;
+    std::vector<std::uint32_t> out(960 * 720, 0);
+    incremental.scale(before, 960, 720, out.data(), 960);
+    std::vector<std::uint32_t> marked = out;
+    const PictureScaler::Rows rows =
+        incremental.scale(after, 960, 720, marked.data(), 960, &before);
+    EXPECT_EQ(rows.first, 180);  // source row 50 covers output rows 180.0 to 183.6
+    EXPECT_EQ(rows.end, 184);
+
+    std::vector<std::uint32_t> full(960 * 720, 0);
+    PictureScaler().scale(after, 960, 720, full.data(), 960);
+    EXPECT_EQ(marked, full);
+    EXPECT_EQ(incremental.scale(after, 960, 720, marked.data(), 960, &after).first, 720);
+}
+
 }  // namespace
 }  // namespace host
