@@ -11,7 +11,6 @@ namespace {
 // bus takes about a microsecond, a video-memory byte a fraction of one, a BIOS or DOS call some
 // tens. They make drawing take display time the way it did.
 constexpr std::uint64_t kPortCostDots = 20;
-constexpr std::uint64_t kVramCostDots = 4;
 constexpr std::uint64_t kServiceCostDots = 500;
 
 constexpr std::uint64_t kBiosTickDivisor = 65536;
@@ -60,15 +59,6 @@ void Pc::bus_cycle(std::uint64_t cost_dots) {
     last_call_was_status_read_ = false;
     time_->spend(cost_dots);
     sync();
-    deliver_interrupts();
-}
-
-// Video memory is touched tens of thousands of times a frame, so this is kept to the least: the
-// display needs attention only when a retrace is due.
-void Pc::memory_cycle() {
-    last_call_was_status_read_ = false;
-    time_->spend(kVramCostDots);
-    if (time_->now() >= next_retrace_at_) sync();
     deliver_interrupts();
 }
 
@@ -186,16 +176,6 @@ std::uint8_t Pc::read_input_status() {
 
 // --- video memory
 // ---------------------------------------------------------------------------------
-
-std::uint8_t Pc::vram_read(std::uint16_t offset) {
-    memory_cycle();
-    return vga_.read_memory(offset);
-}
-
-void Pc::vram_write(std::uint16_t offset, std::uint8_t value) {
-    memory_cycle();
-    vga_.write_memory(offset, value);
-}
 
 // --- interrupts
 // -----------------------------------------------------------------------------------

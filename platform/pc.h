@@ -61,8 +61,14 @@ class Pc {
     void outw(std::uint16_t port, std::uint16_t value);
 
     // --- video memory at A000:offset, through the VGA memory path ------------------------------
-    std::uint8_t vram_read(std::uint16_t offset);
-    void vram_write(std::uint16_t offset, std::uint8_t value);
+    std::uint8_t vram_read(std::uint16_t offset) {
+        memory_cycle();
+        return vga_.read_memory(offset);
+    }
+    void vram_write(std::uint16_t offset, std::uint8_t value) {
+        memory_cycle();
+        vga_.write_memory(offset, value);
+    }
 
     // --- interrupts ---------------------------------------------------------------------------
     void cli();
@@ -114,8 +120,18 @@ class Pc {
     void sync();
     // Charges the cost of an access in virtual time, then syncs and takes a pending IRQ.
     void bus_cycle(std::uint64_t cost_dots);
-    void memory_cycle();
+    // Video memory is touched tens of thousands of times a frame, so this is kept to the least:
+    // the display needs attention only when a retrace is due, the CPU only when an IRQ waits.
+    void memory_cycle() {
+        last_call_was_status_read_ = false;
+        time_->spend(kVramCostDots);
+        if (time_->now() >= next_retrace_at_) sync();
+        if (keyboard_.irq_pending()) deliver_interrupts();
+    }
     void deliver_interrupts();
+
+    // A video-memory byte costs the CPU a fraction of a microsecond, in dots.
+    static constexpr std::uint64_t kVramCostDots = 4;
     std::uint8_t read_input_status();
 
     std::unique_ptr<TimeSource> time_;
