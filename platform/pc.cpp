@@ -113,6 +113,18 @@ std::uint8_t Pc::in(std::uint16_t port) {
 void Pc::out(std::uint16_t port, std::uint8_t value) {
     if (port_observer_) port_observer_(port, true);
     bus_cycle(kPortCostDots);
+    write_port(port, value);
+}
+
+// One instruction on the CPU, so no interrupt can come between the two bytes.
+void Pc::outw(std::uint16_t port, std::uint16_t value) {
+    if (port_observer_) port_observer_(port, true);
+    bus_cycle(kPortCostDots);
+    write_port(port, static_cast<std::uint8_t>(value & 0xFF));
+    write_port(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+}
+
+void Pc::write_port(std::uint16_t port, std::uint8_t value) {
     if (is_vga_port(port)) {
         vga_.write_port(port, value);
         return;
@@ -132,25 +144,6 @@ void Pc::out(std::uint16_t port, std::uint8_t value) {
         default:
             break;
     }
-}
-
-// One instruction on the CPU, so no interrupt can come between the two bytes.
-void Pc::outw(std::uint16_t port, std::uint16_t value) {
-    if (port_observer_) port_observer_(port, true);
-    bus_cycle(kPortCostDots);
-    const auto low = static_cast<std::uint8_t>(value & 0xFF);
-    const auto high = static_cast<std::uint8_t>(value >> 8);
-    const auto next = static_cast<std::uint16_t>(port + 1);
-    if (is_vga_port(port) && is_vga_port(next)) {
-        vga_.write_port(port, low);
-        vga_.write_port(next, high);
-        return;
-    }
-    const PortObserver observer = std::move(port_observer_);
-    port_observer_ = nullptr;
-    out(port, low);
-    out(next, high);
-    port_observer_ = observer;
 }
 
 // Polling the retrace bit is how every DOS program waits for the display. Two reads in a row that

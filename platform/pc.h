@@ -129,6 +129,8 @@ class Pc {
         if (keyboard_.irq_pending()) deliver_interrupts();
     }
     void deliver_interrupts();
+    // The devices' side of a port write, after the bus cycle.
+    void write_port(std::uint16_t port, std::uint8_t value);
 
     // A video-memory byte costs the CPU a fraction of a microsecond, in dots.
     static constexpr std::uint64_t kVramCostDots = 4;
