@@ -39,15 +39,15 @@ void set_once(std::optional<T>& slot, std::string_view option, T value) {
     slot = std::move(value);
 }
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     bool takes_value;
     bool window_only;
     std::function<void(Options&, std::string_view)> apply;
 };
 
-const std::vector<OptionSpec>& option_table() {
-    static const std::vector<OptionSpec> table = {
+const std::vector<KnownOption>& option_table() {
+    static const std::vector<KnownOption> table = {
         {"--help", false, false, [](Options& o, std::string_view) { o.help = true; }},
         {"--version", false, false, [](Options& o, std::string_view) { o.version = true; }},
         {"--headless", false, false, [](Options& o, std::string_view) { o.headless = true; }},
@@ -83,9 +83,9 @@ const std::vector<OptionSpec>& option_table() {
     return table;
 }
 
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.name == name) return &spec;
+const KnownOption* find_option(std::string_view name) {
+    for (const KnownOption& known : option_table()) {
+        if (known.name == name) return &known;
     }
     return nullptr;
 }
@@ -102,15 +102,15 @@ Options parse_options(const std::vector<std::string>& args) {
             inline_value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const OptionSpec* spec = find_option(arg);
-        if (spec == nullptr) {
+        const KnownOption* known = find_option(arg);
+        if (known == nullptr) {
             if (!arg.starts_with("-")) {
                 throw UsageError("unexpected argument '" + std::string(arg) + "' (see --help)");
             }
             throw UsageError("unknown option '" + std::string(arg) + "' (see --help)");
         }
         std::string_view value;
-        if (spec->takes_value) {
+        if (known->takes_value) {
             if (inline_value) {
                 value = *inline_value;
             } else if (i + 1 < args.size()) {
@@ -121,8 +121,8 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (inline_value) {
             throw UsageError(std::string(arg) + " takes no value");
         }
-        spec->apply(options, value);
-        if (spec->window_only) window_option = spec->name;
+        known->apply(options, value);
+        if (known->window_only) window_option = known->name;
     }
     if (options.headless && !window_option.empty()) {
         throw UsageError(std::string(window_option) +

@@ -68,7 +68,7 @@ void Session::on_retrace(std::uint64_t retrace, const platform::Frame& frame) {
     if (front_end_ != nullptr) front_end_->queue_input(retrace, pc_.keyboard());
     save_due_shots(retrace, frame);
     render_sound(platform::timeline::retrace_start(retrace));
-    if (front_end_ != nullptr) front_end_->present(retrace, frame);
+    if (front_end_ != nullptr) front_end_->present(frame);
     if (max_retraces_ && retrace >= *max_retraces_) {
         stop_with_error("the game had not ended by retrace " + std::to_string(*max_retraces_));
     }

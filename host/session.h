@@ -30,7 +30,7 @@ class FrontEnd {
     // The speaker's changes since the last call; sound is wanted up to `until_dots`.
     virtual void play(const std::vector<platform::SpeakerChange>& changes,
                       std::uint64_t until_dots) = 0;
-    virtual void present(std::uint64_t retrace, const platform::Frame& frame) = 0;
+    virtual void present(const platform::Frame& frame) = 0;
 };
 
 class Session {

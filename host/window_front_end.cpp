@@ -7,7 +7,6 @@
 
 #include "host/errors.h"
 #include "host/screenshot.h"
-#include "platform/display_timeline.h"
 
 namespace host {
 namespace {
@@ -118,7 +117,7 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
     if (audio_) audio_->play(changes, until_dots);
 }
 
-void WindowFrontEnd::present(std::uint64_t, const platform::Frame& frame) {
+void WindowFrontEnd::present(const platform::Frame& frame) {
     display_.show(frame);
 }
 

@@ -29,7 +29,7 @@ class WindowFrontEnd final : public FrontEnd {
     void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
     void play(const std::vector<platform::SpeakerChange>& changes,
               std::uint64_t until_dots) override;
-    void present(std::uint64_t retrace, const platform::Frame& frame) override;
+    void present(const platform::Frame& frame) override;
 
   private:
     void handle_key(const SDL_KeyboardEvent& key);

@@ -21,9 +21,6 @@ constexpr std::uint64_t kRetraceEnd = (kRetraceFirstLine + kRetraceLines) * kDot
 constexpr std::uint64_t dots_from_seconds(double s) {
     return static_cast<std::uint64_t>(s * kDotClockHz);
 }
-constexpr double seconds_from_dots(std::uint64_t d) {
-    return static_cast<double>(d) / kDotClockHz;
-}
 
 constexpr bool in_vertical_retrace(std::uint64_t t) {
     const std::uint64_t in_frame = t % kDotsPerFrame;

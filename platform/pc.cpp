@@ -52,14 +52,13 @@ Pc::Pc(std::unique_ptr<TimeSource> time)
 
 Pc::~Pc() = default;
 
-// --- the bus
-// --------------------------------------------------------------------------------------
+// --- the bus ----------------------------------------------------------------------------------
 
-void Pc::bus_cycle(std::uint64_t cost_dots) {
+bool Pc::bus_cycle(std::uint64_t cost_dots) {
     last_call_was_status_read_ = false;
     time_->spend(cost_dots);
     sync();
-    deliver_interrupts();
+    return deliver_interrupts();
 }
 
 void Pc::sync() {
@@ -75,8 +74,8 @@ void Pc::sync() {
 
 // The CPU takes IRQ 1 between instructions while IF is set. One interrupt per platform call: the
 // keyboard controller needs time to present its next byte anyway.
-void Pc::deliver_interrupts() {
-    if (!interrupt_flag_ || in_handler_ || !keyboard_.irq_pending()) return;
+bool Pc::deliver_interrupts() {
+    if (!interrupt_flag_ || in_handler_ || !keyboard_.irq_pending()) return false;
     keyboard_.begin_service();
     in_handler_ = true;
     interrupt_flag_ = false;  // the CPU clears IF when it enters the handler; IRET restores it
@@ -88,10 +87,10 @@ void Pc::deliver_interrupts() {
         }
     } restore{*this};
     vectors_[kKeyboardVector](*this);
+    return true;
 }
 
-// --- ports
-// ----------------------------------------------------------------------------------------
+// --- ports ------------------------------------------------------------------------------------
 
 std::uint8_t Pc::in(std::uint16_t port) {
     if (port_observer_) port_observer_(port, false);
@@ -152,9 +151,7 @@ void Pc::write_port(std::uint16_t port, std::uint8_t value) {
 std::uint8_t Pc::read_input_status() {
     const bool polling = last_call_was_status_read_;
     const bool previous_bit = last_status_retrace_bit_;
-    time_->spend(kPortCostDots);
-    sync();
-    deliver_interrupts();
+    bus_cycle(kPortCostDots);
     std::uint64_t at = time_->now();
     if (polling && timeline::in_vertical_retrace(at) == previous_bit) {
         at = timeline::next_retrace_edge(at);
@@ -167,11 +164,7 @@ std::uint8_t Pc::read_input_status() {
     return vga_.read_input_status(retrace, timeline::display_disabled(at));
 }
 
-// --- video memory
-// ---------------------------------------------------------------------------------
-
-// --- interrupts
-// -----------------------------------------------------------------------------------
+// --- interrupts -------------------------------------------------------------------------------
 
 void Pc::cli() {
     interrupt_flag_ = false;
@@ -186,19 +179,13 @@ void Pc::sti() {
 // Input reaches the machine only at vertical retraces, so a loop waiting on a flag that the
 // keyboard interrupt sets has nothing to wait for before the next one.
 void Pc::idle() {
-    const bool was_in_service = keyboard_.in_service();
-    const std::size_t was_queued = keyboard_.queued();
-    bus_cycle(0);
-    const bool delivered =
-        keyboard_.queued() != was_queued || keyboard_.in_service() != was_in_service;
-    if (delivered || keyboard_.irq_pending()) return;
+    if (bus_cycle(0) || keyboard_.irq_pending()) return;
     time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
     sync();
     deliver_interrupts();
 }
 
-// --- DOS and BIOS
-// ---------------------------------------------------------------------------------
+// --- DOS and BIOS -----------------------------------------------------------------------------
 
 InterruptHandler Pc::dos_get_vector(std::uint8_t vector) {
     bus_cycle(kServiceCostDots);
@@ -220,8 +207,7 @@ std::uint16_t Pc::mouse_reset() {
     return 0;  // no mouse driver is installed on this machine
 }
 
-// --- clocks and output
-// ----------------------------------------------------------------------------
+// --- clocks and output ------------------------------------------------------------------------
 
 std::uint32_t Pc::bios_ticks() {
     bus_cycle(kPortCostDots);
@@ -253,8 +239,7 @@ void Pc::print(std::string_view text) {
     }
 }
 
-// --- for tools and tests
-// --------------------------------------------------------------------------
+// --- for tools and tests ----------------------------------------------------------------------
 
 void Pc::run_to_next_retrace() {
     last_call_was_status_read_ = false;

@@ -119,7 +119,8 @@ class Pc {
     // Brings the devices up to the time source's present, firing every retrace on the way.
     void sync();
     // Charges the cost of an access in virtual time, then syncs and takes a pending IRQ.
-    void bus_cycle(std::uint64_t cost_dots);
+    // Returns whether an interrupt was taken.
+    bool bus_cycle(std::uint64_t cost_dots);
     // Video memory is touched tens of thousands of times a frame, so this is kept to the least:
     // the display needs attention only when a retrace is due, the CPU only when an IRQ waits.
     void memory_cycle() {
@@ -128,7 +129,7 @@ class Pc {
         if (time_->now() >= next_retrace_at_) sync();
         if (keyboard_.irq_pending()) deliver_interrupts();
     }
-    void deliver_interrupts();
+    bool deliver_interrupts();
     // The devices' side of a port write, after the bus cycle.
     void write_port(std::uint16_t port, std::uint8_t value);
 
