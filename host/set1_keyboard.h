@@ -1,5 +1,5 @@
-// The window's keyboard as an AT keyboard behind a translating controller: physical keys (SDL
-// scancodes) become scan-code set 1 bytes.
+// A host's keyboard as an AT keyboard behind a translating controller: physical keys (by USB HID
+// usage, see physical_keys.h) become scan-code set 1 bytes.
 //
 // Grey navigation keys carry the "fake shift" bytes a real keyboard wraps around them. We model
 // a keyboard with Num Lock off (the state DOS games usually run in): no extra bytes unless a Shift
@@ -7,27 +7,27 @@
 // the make, E0 2A / E0 36 after the break).
 #pragma once
 
-#include <SDL_scancode.h>
-
 #include <vector>
 
 #include "host/key_names.h"
+#include "host/physical_keys.h"
 
 namespace host {
 
 class Set1Keyboard {
   public:
     // A key going down (or a typematic repeat of it). Empty for keys the PC keyboard lacks.
-    ScanBytes press(SDL_Scancode key, bool repeat);
-    ScanBytes release(SDL_Scancode key);
+    ScanBytes press(KeyUsage key, bool repeat);
+    ScanBytes release(KeyUsage key);
     // The window lost the focus: the break of every key still held, in the order pressed.
     std::vector<ScanBytes> release_all();
 
   private:
-    bool held(SDL_Scancode key) const;
-    void forget(SDL_Scancode key);
+    bool held(KeyUsage key) const;
+    bool any_held(KeyUsage a, KeyUsage b) const { return held(a) || held(b); }
+    void forget(KeyUsage key);
 
-    std::vector<SDL_Scancode> held_;
+    std::vector<KeyUsage> held_;
 };
 
 }  // namespace host

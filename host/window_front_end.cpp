@@ -24,6 +24,11 @@ std::string timestamped_screenshot_name() {
     return name;
 }
 
+// SDL's scancodes are the USB HID usages of the keyboard page, the numbers the key table uses.
+KeyUsage usage_of(SDL_Scancode scancode) {
+    return static_cast<KeyUsage>(scancode);
+}
+
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc)
@@ -69,9 +74,9 @@ bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {
 void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
     if (handle_host_key(key)) return;
     if (key.type == SDL_KEYDOWN) {
-        send(keyboard_.press(key.keysym.scancode, key.repeat != 0), true);
+        send(keyboard_.press(usage_of(key.keysym.scancode), key.repeat != 0), true);
     } else {
-        send(keyboard_.release(key.keysym.scancode), false);
+        send(keyboard_.release(usage_of(key.keysym.scancode)), false);
     }
 }
 
