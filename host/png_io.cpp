@@ -35,7 +35,8 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-bool encode(std::FILE* file, int width, int height, const std::uint8_t* rgb, ErrorText* error) {
+bool encode(std::FILE* file, int width, int height, int channels, const std::uint8_t* pixels,
+            ErrorText* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -50,11 +51,11 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* rgb, Err
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
-        png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
+        png_write_row(png, pixels + static_cast<std::size_t>(y) * width * channels);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -113,20 +114,31 @@ bool decode(std::FILE* file, Decoded* out, ErrorText* error) {
     return true;
 }
 
-}  // namespace
-
-void write_png_rgb(const std::string& path, int width, int height,
-                   std::span<const std::uint8_t> rgb) {
+void write_png_pixels(const std::string& path, int width, int height, int channels,
+                      std::span<const std::uint8_t> pixels) {
     if (width <= 0 || height <= 0 ||
-        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                             static_cast<std::size_t>(channels)) {
         throw PngError(path + ": picture size does not match its pixels");
     }
     File file = open_file(path, "wb");
     ErrorText error;
-    if (!encode(file.get(), width, height, rgb.data(), &error)) {
+    if (!encode(file.get(), width, height, channels, pixels.data(), &error)) {
         throw PngError(path + ": " + error.message);
     }
     if (std::fclose(file.release()) != 0) throw PngError(path + ": write failed");
+}
+
+}  // namespace
+
+void write_png_rgb(const std::string& path, int width, int height,
+                   std::span<const std::uint8_t> rgb) {
+    write_png_pixels(path, width, height, 3, rgb);
+}
+
+void write_png_rgba(const std::string& path, int width, int height,
+                    std::span<const std::uint8_t> rgba) {
+    write_png_pixels(path, width, height, 4, rgba);
 }
 
 void write_frame_png(const std::string& path, const platform::Frame& frame) {

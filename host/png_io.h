@@ -30,6 +30,9 @@ struct RgbImage {
 // rgb holds width * height * 3 bytes. Throws PngError.
 void write_png_rgb(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb);
+// rgba holds width * height * 4 bytes, straight (not premultiplied) alpha. Throws PngError.
+void write_png_rgba(const std::string& path, int width, int height,
+                    std::span<const std::uint8_t> rgba);
 void write_frame_png(const std::string& path, const platform::Frame& frame);
 
 // Any colour type and bit depth (palette, grey, with or without alpha, 16-bit) becomes RGB8 as

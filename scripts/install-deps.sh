@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+          libgtest-dev libgmock-dev libbenchmark-dev clang-format
+          desktop-file-utils appstream lintian man-db dpkg-dev fakeroot file)
 
 missing=()
 for p in "${packages[@]}"; do

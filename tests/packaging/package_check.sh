@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Checks of the installed files and the Debian package, one per call:
+#
+#   package_check.sh build            PKG   make the .deb (scripts/make-deb.sh) and install under PKG/prefix
+#   package_check.sh desktop          PKG   the launcher validates, with nothing to say
+#   package_check.sh metainfo         PKG   the AppStream metainfo validates offline
+#   package_check.sh lintian          PKG   lintian finds no error in the .deb
+#   package_check.sh manual           PKG   the manual renders with no warning
+#   package_check.sh manual-options   PKG   every option of --help is in the manual, and back
+#   package_check.sh icons            PKG   every hicolor icon is a square RGBA PNG of its size
+#   package_check.sh plays            PKG   the installed program plays a short key script headless
+set -euo pipefail
+what=$1
+pkg=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+prefix=$pkg/prefix
+share=$prefix/share
+fail() {
+    echo "package_check $what: $*" >&2
+    exit 1
+}
+
+rendered_manual() {
+    MANWIDTH=100 man -E UTF-8 -l "$share/man/man6/mrvosk.6.gz" 2>/dev/null | col -b
+}
+
+case $what in
+build)
+    "$source_dir/scripts/make-deb.sh" "$pkg/build" >/dev/null
+    rm -rf "$prefix"
+    cmake --install "$pkg/build" --prefix "$prefix" >/dev/null
+    ;;
+desktop)
+    out=$(desktop-file-validate "$share"/applications/*.desktop 2>&1) || fail "$out"
+    [ -z "$out" ] || fail "$out"
+    grep -qx 'Categories=Game;ArcadeGame;' "$share"/applications/*.desktop || fail "categories"
+    ;;
+metainfo)
+    appstreamcli validate --no-net --no-color "$share"/metainfo/*.metainfo.xml ||
+        fail "appstreamcli found a problem"
+    ;;
+lintian)
+    # Running as root (CI) lintian says it is not recommended; that is not about the package.
+    lintian --fail-on error,warning "$pkg"/build/mrvosk_*.deb
+    ;;
+manual)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
+        "$share/man/man6/mrvosk.6.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$warnings"
+    ;;
+manual-options)
+    help_options=$("$prefix/games/mrvosk" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+    manual_options=$(rendered_manual | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+    [ -n "$help_options" ] || fail "--help names no option"
+    missing=$(comm -23 <(echo "$help_options") <(echo "$manual_options"))
+    extra=$(comm -13 <(echo "$help_options") <(echo "$manual_options"))
+    [ -z "$missing" ] || fail "options in --help but not in the manual:" $missing
+    [ -z "$extra" ] || fail "options in the manual but not in --help:" $extra
+    ;;
+icons)
+    count=0
+    for icon in "$share"/icons/hicolor/*/apps/*.png; do
+        size=$(basename "$(dirname "$(dirname "$icon")")")
+        file -b "$icon" | grep -q "^PNG image data, ${size/x/ x }, 8-bit/color RGBA" ||
+            fail "$icon: $(file -b "$icon")"
+        count=$((count + 1))
+    done
+    [ "$count" -ge 6 ] || fail "only $count icons"
+    for size in 16x16 256x256; do
+        [ -f "$share/icons/hicolor/$size/apps/org.mrvosk.MrVosk.png" ] || fail "no $size icon"
+    done
+    ;;
+plays)
+    work=$pkg/plays
+    rm -rf "$work" && mkdir -p "$work"
+    printf '%s\n' '150 down Space' '153 up Space' '300 down Space' '303 up Space' \
+        '320 down D' '360 up D' '400 down Esc' '403 up Esc' >"$work/play.keys"
+    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" "$prefix/games/mrvosk" --headless \
+        --time 1000 --keys play.keys --shot 380:maze.png --max-retraces 2000 >out.txt)
+    file -b "$work/maze.png" | grep -q '^PNG image data, 320 x 200' || fail "no maze picture"
+    ;;
+*)
+    fail "unknown check"
+    ;;
+esac
