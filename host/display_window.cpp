@@ -44,9 +44,21 @@ void require_a_visible_driver() {
     }
 }
 
+// A place remembered from another screen layout may be off every screen now.
+bool on_a_screen(int x, int y, int width, int height) {
+    const SDL_Rect window{x, y, width, height};
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_HasIntersection(&window, &bounds)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-DisplayWindow::DisplayWindow(std::optional<int> scale_option, bool fullscreen) {
+DisplayWindow::DisplayWindow(const WindowSettings& settings) {
     require_a_display();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
     require_a_visible_driver();
@@ -56,11 +68,19 @@ DisplayWindow::DisplayWindow(std::optional<int> scale_option, bool fullscreen) {
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    const int scale = scale_option.value_or(default_scale());
+    const int scale = default_scale();
+    const int width = settings.width.value_or(320 * scale);
+    const int height = settings.height.value_or(240 * scale);
+    const bool placed =
+        settings.x && settings.y && on_a_screen(*settings.x, *settings.y, width, height);
+    const int x = placed ? *settings.x : SDL_WINDOWPOS_CENTERED;
+    const int y = placed ? *settings.y : SDL_WINDOWPOS_CENTERED;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Mr. Vosk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               320 * scale, 240 * scale, flags);
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Mr. Vosk", x, y, width, height, flags);
+    windowed_ = settings;
+    windowed_.width = width;
+    windowed_.height = height;
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         const std::string reason = SDL_GetError();
         release();
@@ -81,8 +101,27 @@ void DisplayWindow::release() {
 
 void DisplayWindow::toggle_fullscreen() {
     const bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!is_fullscreen) remember_windowed_placement();
     SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     dirty_ = true;
+}
+
+void DisplayWindow::remember_windowed_placement() {
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &width, &height);
+    windowed_.x = x;
+    windowed_.y = y;
+    windowed_.width = width;
+    windowed_.height = height;
+}
+
+WindowSettings DisplayWindow::placement() {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!fullscreen) remember_windowed_placement();
+    WindowSettings placement = windowed_;
+    placement.fullscreen = fullscreen;
+    return placement;
 }
 
 void DisplayWindow::show(const platform::Frame& frame) {

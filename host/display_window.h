@@ -11,15 +11,17 @@
 
 #include "host/picture_fit.h"
 #include "host/picture_scaler.h"
+#include "host/settings.h"
 #include "platform/frame.h"
 
 namespace host {
 
 class DisplayWindow {
   public:
-    // Throws RunError when no window can be opened. Without a scale the window is made as large
-    // as comfortably fits the screen, at most three times 320 x 240.
-    DisplayWindow(std::optional<int> scale, bool fullscreen);
+    // Throws RunError when no window can be opened. Without a size the window is made as large
+    // as comfortably fits the screen, at most three times 320 x 240; without a place (or one no
+    // screen shows any more) it is centred.
+    explicit DisplayWindow(const WindowSettings& settings);
     ~DisplayWindow();
     DisplayWindow(const DisplayWindow&) = delete;
     DisplayWindow& operator=(const DisplayWindow&) = delete;
@@ -29,12 +31,17 @@ class DisplayWindow {
     // The window was exposed or resized: draw again at the next show.
     void invalidate() { dirty_ = true; }
     void toggle_fullscreen();
+    // The window's size and place out of fullscreen, and whether it is fullscreen now.
+    WindowSettings placement();
 
   private:
     void release();
     void draw(const platform::Frame& frame, bool whole_window);
 
+    void remember_windowed_placement();
+
     SDL_Window* window_ = nullptr;
+    WindowSettings windowed_;  // the last size and place out of fullscreen
     PictureScaler scaler_;
     std::vector<std::uint32_t> staging_;  // for framebuffers of another pixel format
     platform::Frame shown_{};

@@ -142,6 +142,9 @@ Window:
   --fullscreen         start in fullscreen
   --mute               no sound
   --record FILE        write the session's keys as a key script (replay with --headless)
+  The window's size and place, fullscreen and mute are remembered in
+  $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/settings.conf); an option given
+  here wins for this run.
 
 Automation:
   --headless           no window, no sound device; virtual time, the same run every time

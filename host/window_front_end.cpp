@@ -32,8 +32,8 @@ KeyUsage usage_of(SDL_Scancode scancode) {
 }  // namespace
 
 WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc)
-    : pc_(pc), display_(options.scale, options.fullscreen) {
-    if (!options.mute) audio_ = std::make_unique<AudioOutput>();
+    : pc_(pc), settings_(options), display_(settings_.for_run()) {
+    if (!settings_.for_run().mute) audio_ = std::make_unique<AudioOutput>();
     if (options.record_path) {
         record_file_.emplace(*options.record_path, std::ios::trunc);
         if (!*record_file_) throw RunError("cannot write '" + *options.record_path + "'");
@@ -42,6 +42,10 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc)
                       << *options.record_path << "\n";
         recorder_.emplace(*record_file_);
     }
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+    settings_.save(display_.placement());
 }
 
 void WindowFrontEnd::send(const ScanBytes& bytes, bool down) {

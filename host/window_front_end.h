@@ -17,6 +17,7 @@
 #include "host/options.h"
 #include "host/session.h"
 #include "host/set1_keyboard.h"
+#include "host/settings.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -25,6 +26,8 @@ class WindowFrontEnd final : public FrontEnd {
   public:
     // Opens the window (RunError when there is no display) and, unless muted, the sound card.
     WindowFrontEnd(const Options& options, platform::Pc& pc);
+    // Writes the window's settings back for the next run.
+    ~WindowFrontEnd() override;
 
     void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
     void play(const std::vector<platform::SpeakerChange>& changes,
@@ -38,6 +41,7 @@ class WindowFrontEnd final : public FrontEnd {
     void save_screenshot();
 
     platform::Pc& pc_;
+    SettingsFile settings_;
     DisplayWindow display_;
     std::unique_ptr<AudioOutput> audio_;
     Set1Keyboard keyboard_;
