@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace host {
 
@@ -14,5 +16,15 @@ struct UsageError : std::runtime_error {
 struct RunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// What the user gave (an argument, a file name, a word of a script), fit to stand inside a
+// one-line message: control bytes and bytes that are not UTF-8 written as \xNN, a backslash as
+// \\, and cut with "..." after kQuotedLength characters. quoted_input() puts it in single quotes.
+constexpr std::size_t kQuotedLength = 60;
+std::string escaped_input(std::string_view text);
+std::string quoted_input(std::string_view text);
+
+// The reason of the last failed system call (errno), for "cannot write 'x': reason".
+std::string system_reason(int error_number);
 
 }  // namespace host

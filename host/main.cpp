@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/errors.h"
+#include "host/file_paths.h"
 #include "host/options.h"
 #include "host/run.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
             std::printf("mrvosk %s\n", VOSK_VERSION);
             return 0;
         }
+        host::check_files_are_distinct(options);
         return options.headless ? host::run_headless(options) : host::run_window(options);
     } catch (const host::UsageError& error) {
         return fail(error.what(), kUsageFailed);

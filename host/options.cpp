@@ -19,7 +19,7 @@ Int parse_whole(std::string_view option, std::string_view text, Int lowest, Int 
         const std::string upper =
             highest < Int{1'000'000'000} ? " to " + std::to_string(highest) : std::string(" up");
         throw UsageError(std::string(option) + ": expected a whole number from " +
-                         std::to_string(lowest) + upper + ", got '" + std::string(text) + "'");
+                         std::to_string(lowest) + upper + ", got " + quoted_input(text));
     }
     return value;
 }
@@ -27,7 +27,7 @@ Int parse_whole(std::string_view option, std::string_view text, Int lowest, Int 
 ShotRequest parse_shot(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon + 1 == text.size()) {
-        throw UsageError("--shot: expected RETRACE:FILE.png, got '" + std::string(text) + "'");
+        throw UsageError("--shot: expected RETRACE:FILE.png, got " + quoted_input(text));
     }
     return {parse_whole<std::uint64_t>("--shot", text.substr(0, colon), 1, UINT64_MAX),
             std::string(text.substr(colon + 1))};
@@ -105,9 +105,9 @@ Options parse_options(const std::vector<std::string>& args) {
         const KnownOption* known = find_option(arg);
         if (known == nullptr) {
             if (!arg.starts_with("-")) {
-                throw UsageError("unexpected argument '" + std::string(arg) + "' (see --help)");
+                throw UsageError("unexpected argument " + quoted_input(arg) + " (see --help)");
             }
-            throw UsageError("unknown option '" + std::string(arg) + "' (see --help)");
+            throw UsageError("unknown option " + quoted_input(arg) + " (see --help)");
         }
         std::string_view value;
         if (known->takes_value) {

@@ -35,7 +35,16 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-bool encode(std::FILE* file, int width, int height, int channels, const std::uint8_t* pixels,
+void append_to_string(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flush_nothing(png_structp) {}
+
+// Into `file`, or with no file, onto the end of `bytes`.
+bool encode(std::FILE* file, std::string* bytes, int width, int height, int channels,
+            const std::uint8_t* pixels,
             ErrorText* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
@@ -49,7 +58,11 @@ bool encode(std::FILE* file, int width, int height, int channels, const std::uin
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    if (file != nullptr) {
+        png_init_io(png, file);
+    } else {
+        png_set_write_fn(png, bytes, append_to_string, flush_nothing);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -123,7 +136,7 @@ void write_png_pixels(const std::string& path, int width, int height, int channe
     }
     File file = open_file(path, "wb");
     ErrorText error;
-    if (!encode(file.get(), width, height, channels, pixels.data(), &error)) {
+    if (!encode(file.get(), nullptr, width, height, channels, pixels.data(), &error)) {
         throw PngError(path + ": " + error.message);
     }
     if (std::fclose(file.release()) != 0) throw PngError(path + ": write failed");
@@ -143,6 +156,16 @@ void write_png_rgba(const std::string& path, int width, int height,
 
 void write_frame_png(const std::string& path, const platform::Frame& frame) {
     write_png_rgb(path, platform::Frame::kWidth, platform::Frame::kHeight, frame.rgb);
+}
+
+std::string encode_frame_png(const platform::Frame& frame) {
+    std::string bytes;
+    ErrorText error;
+    if (!encode(nullptr, &bytes, platform::Frame::kWidth, platform::Frame::kHeight, 3,
+                frame.rgb.data(), &error)) {
+        throw PngError(std::string("PNG: ") + error.message);
+    }
+    return bytes;
 }
 
 RgbImage read_png_rgb(const std::string& path) {

@@ -34,6 +34,8 @@ void write_png_rgb(const std::string& path, int width, int height,
 void write_png_rgba(const std::string& path, int width, int height,
                     std::span<const std::uint8_t> rgba);
 void write_frame_png(const std::string& path, const platform::Frame& frame);
+// The PNG file's bytes, for a caller that writes them itself.
+std::string encode_frame_png(const platform::Frame& frame);
 
 // Any colour type and bit depth (palette, grey, with or without alpha, 16-bit) becomes RGB8 as
 // stored: alpha is dropped, no gamma is applied. Throws PngError.

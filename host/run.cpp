@@ -8,7 +8,7 @@
 namespace host {
 namespace {
 
-std::vector<KeyEvent> read_script(const Options& options) {
+KeyScript read_script(const Options& options) {
     if (!options.keys_path) return {};
     return load_key_script(*options.keys_path);
 }
@@ -20,7 +20,7 @@ void set_calendar(const Options& options, platform::Pc& pc) {
 }  // namespace
 
 int run_headless(const Options& options) {
-    std::vector<KeyEvent> script = read_script(options);
+    KeyScript script = read_script(options);
     platform::Pc pc(platform::make_virtual_time());
     set_calendar(options, pc);
     Session session(options, std::move(script), pc);
@@ -34,12 +34,13 @@ struct SdlShutdown {
 };
 
 int run_window(const Options& options) {
-    std::vector<KeyEvent> script = read_script(options);
+    KeyScript script = read_script(options);
     const SdlShutdown sdl_shutdown;
     platform::Pc pc(platform::make_paced_time());
     set_calendar(options, pc);
-    WindowFrontEnd window(options, pc);
+    // The outputs are opened before the window, so a window that cannot open leaves none behind.
     Session session(options, std::move(script), pc);
+    WindowFrontEnd window(options, pc, session.recording());
     session.set_front_end(&window);
     return session.run();
 }

@@ -1,10 +1,11 @@
 #include "host/session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "host/errors.h"
-#include "host/screenshot.h"
+#include "host/png_io.h"
 #include "host/trace_format.h"
 #include "platform/display_timeline.h"
 #include "shell/startup.h"
@@ -13,38 +14,44 @@
 namespace host {
 
 // Writes a record whenever the game reports a level population or a frame-loop pass.
+// The game calls it from inside its frame loop, so a failed write stops the run the way the host
+// pulls the plug.
 class Session::TraceFile final : public vosk::TraceListener {
   public:
-    TraceFile(const std::string& path, platform::Pc& pc)
-        : path_(path), file_(path, std::ios::binary | std::ios::trunc), pc_(pc) {
-        if (!file_) throw RunError("cannot write '" + path + "'");
-    }
-    void on_level_populated() override {
-        file_ << format_level_record(vosk::snapshot_state()) << '\n';
-    }
+    TraceFile(const std::string& path, Session& session) : file_(path), session_(session) {}
+    void on_level_populated() override { write(format_level_record(vosk::snapshot_state())); }
     void on_frame_pass() override {
-        file_ << format_pass_record(vosk::snapshot_state(), pc_.retraces()) << '\n';
+        write(format_pass_record(vosk::snapshot_state(), session_.pc_.retraces()));
     }
-    void close() {
-        file_.close();
-        if (!file_) throw RunError("cannot write '" + path_ + "'");
-    }
+    void close() { file_.close(); }
 
   private:
-    std::string path_;
-    std::ofstream file_;
-    platform::Pc& pc_;
+    void write(std::string record) {
+        record += '\n';
+        try {
+            file_.write(record);
+        } catch (const RunError& error) {
+            session_.stop_with_error(error.what());
+        }
+    }
+
+    OutputFile file_;
+    Session& session_;
 };
 
-Session::Session(const Options& options, std::vector<KeyEvent> script, platform::Pc& pc)
-    : pc_(pc), script_(std::move(script)), shots_(options.shots) {
+Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
+    : pc_(pc), script_(std::move(script)) {
     max_retraces_ = options.max_retraces;
     if (!max_retraces_ && options.headless) max_retraces_ = kDefaultHeadlessRetraceLimit;
-    std::stable_sort(shots_.begin(), shots_.end(), [](const ShotRequest& a, const ShotRequest& b) {
+    if (options.trace_path) trace_ = std::make_unique<TraceFile>(*options.trace_path, *this);
+    if (options.wav_path) wav_.emplace(*options.wav_path, SpeakerSynth::kSampleRate);
+    if (options.record_path) recording_.emplace(*options.record_path, pc_.calendar_seconds());
+    for (const ShotRequest& shot : options.shots) {
+        shots_.push_back({shot.retrace, std::make_unique<OutputFile>(shot.path)});
+    }
+    std::stable_sort(shots_.begin(), shots_.end(), [](const PendingShot& a, const PendingShot& b) {
         return a.retrace < b.retrace;
     });
-    if (options.trace_path) trace_ = std::make_unique<TraceFile>(*options.trace_path, pc_);
-    if (options.wav_path) wav_.emplace(*options.wav_path, SpeakerSynth::kSampleRate);
 
     // The game's output goes to standard output unchanged.
     pc_.set_output_sink(
@@ -64,6 +71,14 @@ Session::~Session() {
 }
 
 void Session::on_retrace(std::uint64_t retrace, const platform::Frame& frame) {
+    try {
+        serve_retrace(retrace, frame);
+    } catch (const RunError& error) {
+        stop_with_error(error.what());
+    }
+}
+
+void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame) {
     script_.queue_due(retrace, pc_.keyboard());
     if (front_end_ != nullptr) front_end_->queue_input(retrace, pc_.keyboard());
     save_due_shots(retrace, frame);
@@ -76,11 +91,13 @@ void Session::on_retrace(std::uint64_t retrace, const platform::Frame& frame) {
 
 void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame) {
     while (!shots_.empty() && shots_.front().retrace <= retrace) {
+        OutputFile& file = *shots_.front().file;
         try {
-            save_frame_png(frame, shots_.front().path);
-        } catch (const RunError& error) {
-            stop_with_error(error.what());
+            file.write(encode_frame_png(frame));
+        } catch (const PngError& error) {
+            throw RunError("cannot write " + quoted_input(file.path()) + ": " + error.what());
         }
+        file.close();
         shots_.erase(shots_.begin());
     }
 }
@@ -115,19 +132,36 @@ int Session::run() {
     finish();
     if (stop_error_) throw RunError(*stop_error_);
     if (!shots_.empty()) {
+        // The shot files that were never reached go away with the session.
         throw RunError("no shot at retrace " + std::to_string(shots_.front().retrace) +
                        ": the game ended at retrace " + std::to_string(pc_.retraces()));
     }
     return exit_code;
 }
 
-void Session::finish() {
-    std::fflush(stdout);
-    if (trace_) trace_->close();
-    if (wav_) {
-        render_sound(pc_.now_dots());
-        wav_->close();
+template <typename Step>
+void Session::finish_step(Step step) {
+    try {
+        step();
+    } catch (const RunError& error) {
+        if (!stop_error_) stop_error_ = error.what();
     }
+}
+
+void Session::finish() {
+    finish_step([&] {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            throw RunError("cannot write the game's output: " + system_reason(errno));
+        }
+    });
+    if (trace_) finish_step([&] { trace_->close(); });
+    if (wav_) {
+        finish_step([&] {
+            render_sound(pc_.now_dots());
+            wav_->close();
+        });
+    }
+    if (recording_) finish_step([&] { recording_->close(); });
 }
 
 }  // namespace host

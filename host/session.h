@@ -8,14 +8,15 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/key_recording.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/speaker_synth.h"
 #include "host/wav_writer.h"
 #include "platform/pc.h"
@@ -26,6 +27,7 @@ class FrontEnd {
   public:
     virtual ~FrontEnd() = default;
     // Live key events go into the keyboard here. May throw platform::PowerOff to end the run.
+    // Any of these may throw RunError, which stops the run with that message.
     virtual void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) = 0;
     // The speaker's changes since the last call; sound is wanted up to `until_dots`.
     virtual void play(const std::vector<platform::SpeakerChange>& changes,
@@ -35,30 +37,43 @@ class FrontEnd {
 
 class Session {
   public:
-    // Opens the output files; throws RunError if one cannot be created.
-    Session(const Options& options, std::vector<KeyEvent> script, platform::Pc& pc);
+    // Opens every output file (trace, WAV, shots, key recording); throws RunError if one cannot
+    // be created. The ones this run created are removed again if the session is destroyed
+    // before anything was written to them.
+    Session(const Options& options, KeyScript script, platform::Pc& pc);
     ~Session();
 
     void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+    // The --record file, for the front end; null without --record.
+    KeyRecording* recording() { return recording_ ? &*recording_ : nullptr; }
     // Runs the game to its end; returns its exit code. Throws RunError when the run failed (a
     // limit hit, a shot not taken, an output file that could not be written).
     int run();
 
   private:
     class TraceFile;
+    struct PendingShot {
+        std::uint64_t retrace;
+        std::unique_ptr<OutputFile> file;
+    };
 
     void on_retrace(std::uint64_t retrace, const platform::Frame& frame);
+    void serve_retrace(std::uint64_t retrace, const platform::Frame& frame);
     void save_due_shots(std::uint64_t retrace, const platform::Frame& frame);
     void render_sound(std::uint64_t until_dots);
     [[noreturn]] void stop_with_error(std::string message);
     void finish();
+    // Runs one closing step; its RunError becomes the run's error unless there is one already.
+    template <typename Step>
+    void finish_step(Step step);
 
     platform::Pc& pc_;
     KeyScriptPlayer script_;
-    std::vector<ShotRequest> shots_;  // by retrace
+    std::vector<PendingShot> shots_;  // by retrace
     std::optional<std::uint64_t> max_retraces_;
     std::unique_ptr<TraceFile> trace_;
     std::optional<WavWriter> wav_;
+    std::optional<KeyRecording> recording_;
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     FrontEnd* front_end_ = nullptr;

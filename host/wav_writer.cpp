@@ -1,18 +1,14 @@
 #include "host/wav_writer.h"
 
-#include <array>
-
-#include "host/errors.h"
-
 namespace host {
 namespace {
 
-void put_u16(std::ofstream& out, std::uint16_t v) {
-    const std::array<char, 2> bytes = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    out.write(bytes.data(), bytes.size());
+void put_u16(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
 }
 
-void put_u32(std::ofstream& out, std::uint32_t v) {
+void put_u32(std::string& out, std::uint32_t v) {
     put_u16(out, static_cast<std::uint16_t>(v & 0xFFFF));
     put_u16(out, static_cast<std::uint16_t>(v >> 16));
 }
@@ -24,37 +20,43 @@ constexpr std::uint32_t kHeaderBytes = 44;
 }  // namespace
 
 WavWriter::WavWriter(const std::string& path, std::uint32_t sample_rate)
-    : path_(path), file_(path, std::ios::binary | std::ios::trunc), sample_rate_(sample_rate) {
-    if (!file_) throw RunError("cannot write '" + path + "'");
-    write_header();
-}
+    : file_(path), sample_rate_(sample_rate) {}
 
-void WavWriter::write_header() {
+std::string WavWriter::header() const {
     const auto data_bytes = static_cast<std::uint32_t>(samples_written_ * kBytesPerSample);
-    file_.write("RIFF", 4);
-    put_u32(file_, kHeaderBytes - 8 + data_bytes);
-    file_.write("WAVEfmt ", 8);
-    put_u32(file_, 16);  // size of the PCM format chunk
-    put_u16(file_, 1);   // PCM
-    put_u16(file_, kChannels);
-    put_u32(file_, sample_rate_);
-    put_u32(file_, sample_rate_ * kChannels * kBytesPerSample);
-    put_u16(file_, kChannels * kBytesPerSample);
-    put_u16(file_, 8 * kBytesPerSample);
-    file_.write("data", 4);
-    put_u32(file_, data_bytes);
+    std::string out = "RIFF";
+    put_u32(out, kHeaderBytes - 8 + data_bytes);
+    out += "WAVEfmt ";
+    put_u32(out, 16);  // size of the PCM format chunk
+    put_u16(out, 1);   // PCM
+    put_u16(out, kChannels);
+    put_u32(out, sample_rate_);
+    put_u32(out, sample_rate_ * kChannels * kBytesPerSample);
+    put_u16(out, kChannels * kBytesPerSample);
+    put_u16(out, 8 * kBytesPerSample);
+    out += "data";
+    put_u32(out, data_bytes);
+    return out;
 }
 
 void WavWriter::write(const std::vector<std::int16_t>& samples) {
-    for (std::int16_t s : samples) put_u16(file_, static_cast<std::uint16_t>(s));
+    if (samples.empty()) return;
+    // The header goes out with the first samples (its sizes are filled in at close), so a run
+    // that fails before any sound leaves no file behind.
+    if (samples_written_ == 0) file_.write(header());
+    bytes_.clear();
+    for (std::int16_t s : samples) put_u16(bytes_, static_cast<std::uint16_t>(s));
+    file_.write(bytes_);
     samples_written_ += samples.size();
 }
 
 void WavWriter::close() {
-    file_.seekp(0);
-    write_header();
+    if (samples_written_ == 0) {
+        file_.write(header());
+    } else {
+        file_.write_at(0, header());
+    }
     file_.close();
-    if (!file_) throw RunError("cannot write '" + path_ + "'");
 }
 
 }  // namespace host

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "host/output_file.h"
 
 namespace host {
 
@@ -13,17 +14,18 @@ class WavWriter {
   public:
     // Throws RunError when the file cannot be created.
     WavWriter(const std::string& path, std::uint32_t sample_rate);
+    // Throws RunError when the file cannot be written.
     void write(const std::vector<std::int16_t>& samples);
     // Writes the final sizes; throws RunError if anything could not be written.
     void close();
 
   private:
-    void write_header();
+    std::string header() const;
 
-    std::string path_;
-    std::ofstream file_;
+    OutputFile file_;
     std::uint32_t sample_rate_;
     std::uint64_t samples_written_ = 0;
+    std::string bytes_;
 };
 
 }  // namespace host

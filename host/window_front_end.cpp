@@ -31,17 +31,9 @@ KeyUsage usage_of(SDL_Scancode scancode) {
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc)
-    : pc_(pc), settings_(options), display_(settings_.for_run()) {
+WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, KeyRecording* recording)
+    : pc_(pc), settings_(options), display_(settings_.for_run()), recording_(recording) {
     if (!settings_.for_run().mute) audio_ = std::make_unique<AudioOutput>();
-    if (options.record_path) {
-        record_file_.emplace(*options.record_path, std::ios::trunc);
-        if (!*record_file_) throw RunError("cannot write '" + *options.record_path + "'");
-        *record_file_ << "# Keys of a mrvosk window session. Replay it with\n"
-                      << "#   mrvosk --headless --time " << pc.calendar_seconds() << " --keys "
-                      << *options.record_path << "\n";
-        recorder_.emplace(*record_file_);
-    }
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -51,7 +43,7 @@ WindowFrontEnd::~WindowFrontEnd() {
 void WindowFrontEnd::send(const ScanBytes& bytes, bool down) {
     if (bytes.empty()) return;
     for (std::uint8_t byte : bytes) target_->enqueue(byte);
-    if (recorder_) recorder_->record(retrace_, bytes, down);
+    if (recording_ != nullptr) recording_->record(retrace_, bytes, down);
 }
 
 bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {

@@ -13,7 +13,7 @@
 
 #include "host/audio_output.h"
 #include "host/display_window.h"
-#include "host/key_script.h"
+#include "host/key_recording.h"
 #include "host/options.h"
 #include "host/session.h"
 #include "host/set1_keyboard.h"
@@ -25,7 +25,8 @@ namespace host {
 class WindowFrontEnd final : public FrontEnd {
   public:
     // Opens the window (RunError when there is no display) and, unless muted, the sound card.
-    WindowFrontEnd(const Options& options, platform::Pc& pc);
+    // Live keys also go to `recording` when there is one.
+    WindowFrontEnd(const Options& options, platform::Pc& pc, KeyRecording* recording);
     // Writes the window's settings back for the next run.
     ~WindowFrontEnd() override;
 
@@ -47,8 +48,7 @@ class WindowFrontEnd final : public FrontEnd {
     Set1Keyboard keyboard_;
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<SDL_Scancode> host_keys_down_;
-    std::optional<std::ofstream> record_file_;
-    std::optional<KeyScriptRecorder> recorder_;
+    KeyRecording* recording_;
 
     // Set while queue_input runs.
     platform::KeyboardController* target_ = nullptr;

@@ -8,9 +8,13 @@
 namespace host {
 namespace {
 
-std::vector<KeyEvent> parse(const std::string& text) {
+KeyScript parse_script(const std::string& text) {
     std::istringstream in(text);
     return parse_key_script(in, "demo.keys");
+}
+
+std::vector<KeyEvent> parse(const std::string& text) {
+    return parse_script(text).events();
 }
 
 TEST(KeyNames, NamedKeysGiveTheirSetOneMakeAndBreak) {
@@ -104,7 +108,7 @@ TEST(KeyScript, MalformedLinesAreRejectedNamingFileAndLine) {
 }
 
 TEST(KeyScript, PlayerQueuesEachRetracesEventsAtThatRetrace) {
-    KeyScriptPlayer player(parse("2 down Up\n2 up Up\n4 down Esc\n"));
+    KeyScriptPlayer player(parse_script("2 down Up\n2 up Up\n4 down Esc\n"));
     platform::KeyboardController keyboard;
     player.queue_due(1, keyboard);
     EXPECT_EQ(keyboard.queued(), 0u);
@@ -125,18 +129,17 @@ TEST(KeyScript, RecordedSessionReplaysTheSameBytes) {
         {12, {0xE0, 0xC8}},                         // Up up
     };
     const bool down[] = {true, true, true, false, false};
-    std::ostringstream script;
-    KeyScriptRecorder recorder(script);
+    std::string script;
     for (std::size_t i = 0; i < live.size(); ++i)
-        recorder.record(live[i].retrace, live[i].bytes, down[i]);
-    EXPECT_NE(script.str().find("7 down W\n"), std::string::npos) << script.str();
-    EXPECT_NE(script.str().find("12 up Up\n"), std::string::npos) << script.str();
+        script += recorded_key_lines(live[i].retrace, live[i].bytes, down[i]);
+    EXPECT_NE(script.find("7 down W\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("12 up Up\n"), std::string::npos) << script;
 
     ScanBytes expected_stream, replayed_stream;
     for (const KeyEvent& e : live)
         expected_stream.insert(expected_stream.end(), e.bytes.begin(), e.bytes.end());
-    std::istringstream in(script.str());
-    for (const KeyEvent& e : parse_key_script(in, "recorded")) {
+    std::istringstream in(script);
+    for (const KeyEvent& e : parse_key_script(in, "recorded").events()) {
         replayed_stream.insert(replayed_stream.end(), e.bytes.begin(), e.bytes.end());
     }
     EXPECT_EQ(replayed_stream, expected_stream);

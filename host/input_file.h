@@ -1,0 +1,44 @@
+// An input file the user named, read as a stream. Opening it and every read are checked: a
+// missing file, a directory or an I/O error part way through ends the run with UsageError
+// "cannot read <what> 'FILE': reason" instead of looking like a short file.
+#pragma once
+
+#include <array>
+#include <istream>
+#include <streambuf>
+#include <string>
+
+namespace host {
+
+class InputFile {
+  public:
+    InputFile(const std::string& path, std::string what);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Read errors come out of the stream's reads as the UsageError above.
+    std::istream& stream() { return stream_; }
+
+  private:
+    class Buffer final : public std::streambuf {
+      public:
+        explicit Buffer(InputFile& file) : file_(file) {}
+
+      protected:
+        int_type underflow() override;
+
+      private:
+        InputFile& file_;
+        std::array<char, 1 << 16> data_;
+    };
+    [[noreturn]] void fail(int error_number) const;
+
+    std::string path_;
+    std::string what_;
+    int fd_ = -1;
+    Buffer buffer_{*this};
+    std::istream stream_{&buffer_};
+};
+
+}  // namespace host
