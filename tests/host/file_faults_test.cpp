@@ -1,0 +1,238 @@
+// What a user's files and the messages about them go through when a command line or a file is
+// wrong: every case is one line on standard error, its exit code, and files left as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "host/errors.h"
+#include "host/key_recording.h"
+#include "host/output_file.h"
+#include "program_runner.h"
+
+namespace host_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Dismisses the title and the level screen, walks a little, quits.
+const char kQuittingScript[] =
+    "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
+    "400 down D\n480 up D\n900 down Esc\n903 up Esc\n";
+
+const std::string kLongWord(100'000, 'K');
+const std::string kLongWordShown = std::string(host::kQuotedLength, 'K') + "...";
+
+struct FaultCase {
+    const char* protects;
+    std::string args;  // run in the case's own directory
+    // Files made before the run: a name and its contents, "->target" for a symbolic link,
+    // "/" for a directory.
+    std::map<std::string, std::string> before;
+    int exit_code;
+    std::string message;  // the whole of standard error, without "mrvosk: " and the newline
+    // Files checked after the run: their contents, or nullopt for "must not exist".
+    std::map<std::string, std::optional<std::string>> after;
+};
+
+const std::vector<FaultCase>& fault_cases() {
+    static const std::vector<FaultCase> cases = {
+        {"a trace never overwrites its own key script",
+         "--headless --keys k.keys --trace k.keys",
+         {{"k.keys", kQuittingScript}},
+         2,
+         "--keys and --trace name the same file 'k.keys'",
+         {{"k.keys", kQuittingScript}}},
+        {"./x and x are one file",
+         "--headless --trace x --wav ./x",
+         {},
+         2,
+         "--trace and --wav name the same file './x'",
+         {{"x", std::nullopt}}},
+        {"d/../x and x are one file",
+         "--headless --trace x --shot 5:d/../x",
+         {{"d", "/"}},
+         2,
+         "--trace and --shot at 5 name the same file 'd/../x'",
+         {{"x", std::nullopt}}},
+        {"two shots never share a file",
+         "--headless --shot 5:a.png --shot 9:a.png",
+         {},
+         2,
+         "--shot at 5 and --shot at 9 name the same file 'a.png'",
+         {{"a.png", std::nullopt}}},
+        {"a symbolic link to the key script is the key script",
+         "--headless --keys k.keys --wav link",
+         {{"k.keys", kQuittingScript}, {"link", "->k.keys"}},
+         2,
+         "--keys and --wav name the same file 'link'",
+         {{"k.keys", kQuittingScript}}},
+        {"a link to a file still to be made is that file",
+         "--headless --trace new --wav link",
+         {{"link", "->new"}},
+         2,
+         "--trace and --wav name the same file 'link'",
+         {{"new", std::nullopt}}},
+        {"a recording never overwrites its key script",
+         "--keys k.keys --record k.keys",
+         {{"k.keys", kQuittingScript}},
+         2,
+         "--keys and --record name the same file 'k.keys'",
+         {{"k.keys", kQuittingScript}}},
+        {"a full disk under the trace fails the run",
+         "--headless --keys k.keys --trace /dev/full",
+         {{"k.keys", kQuittingScript}},
+         1,
+         "cannot write '/dev/full': No space left on device",
+         {}},
+        {"a full disk under the WAV fails the run",
+         "--headless --keys k.keys --wav /dev/full",
+         {{"k.keys", kQuittingScript}},
+         1,
+         "cannot write '/dev/full': No space left on device",
+         {}},
+        {"a full disk under a shot fails the run",
+         "--headless --keys k.keys --shot 200:/dev/full",
+         {{"k.keys", kQuittingScript}},
+         1,
+         "cannot write '/dev/full': No space left on device",
+         {}},
+        {"a directory is no key script",
+         "--headless --keys dir",
+         {{"dir", "/"}},
+         2,
+         "cannot read key script 'dir': Is a directory",
+         {}},
+        {"a missing key script says so",
+         "--headless --keys missing.keys",
+         {},
+         2,
+         "cannot read key script 'missing.keys': No such file or directory",
+         {}},
+        {"an argument's newline and odd bytes stay on the one line",
+         "--headless '--fr\nob\x01\xff\\'",
+         {},
+         2,
+         "unknown option '--fr\\x0Aob\\x01\\xFF\\\\' (see --help)",
+         {}},
+        {"a huge key name is cut short",
+         "--headless --keys k.keys",
+         {{"k.keys", "1 down " + kLongWord + "\n"}},
+         2,
+         "k.keys:1: unknown key '" + kLongWordShown + "'",
+         {}},
+        {"a huge argument is cut short",
+         "--headless --time " + kLongWord,
+         {},
+         2,
+         "--time: expected a whole number from 0 up, got '" + kLongWordShown + "'",
+         {}},
+        {"a failed output leaves no empty file behind",
+         "--headless --trace t.jsonl --wav /nonexistent/x.wav",
+         {},
+         1,
+         "cannot write '/nonexistent/x.wav': No such file or directory",
+         {{"t.jsonl", std::nullopt}}},
+        {"a failed output leaves an existing file as it was",
+         "--headless --trace t.jsonl --wav /nonexistent/x.wav",
+         {{"t.jsonl", "precious"}},
+         1,
+         "cannot write '/nonexistent/x.wav': No such file or directory",
+         {{"t.jsonl", "precious"}}},
+        {"a bad key script leaves the outputs as they were",
+         "--headless --keys k.keys --trace t.jsonl --shot 5:s.png",
+         {{"k.keys", "10 hold W\n"}, {"t.jsonl", "precious"}},
+         2,
+         "k.keys:1: expected 'down' or 'up', got 'hold'",
+         {{"t.jsonl", "precious"}, {"s.png", std::nullopt}}},
+        {"a shot never reached leaves no file and an existing one as it was",
+         "--headless --keys k.keys --shot 99999:new.png --shot 99998:old.png",
+         {{"k.keys", kQuittingScript}, {"old.png", "precious"}},
+         1,
+         "no shot at retrace 99998: the game ended at retrace 904",
+         {{"new.png", std::nullopt}, {"old.png", "precious"}}},
+    };
+    return cases;
+}
+
+void make_files(const fs::path& dir, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, contents] : files) {
+        if (contents == "/") {
+            fs::create_directories(dir / name);
+        } else if (contents.starts_with("->")) {
+            fs::create_symlink(contents.substr(2), dir / name);
+        } else {
+            write_output_file(fs::relative(dir / name, output_path("")).string(), contents);
+        }
+    }
+}
+
+TEST(HostFileFaults, EveryBadInputIsOneLineItsExitCodeAndTheUsersFilesUntouched) {
+    int n = 0;
+    for (const FaultCase& c : fault_cases()) {
+        SCOPED_TRACE(c.protects);
+        const fs::path dir = output_path("faults/" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        make_files(dir, c.before);
+        const ProgramResult r = run_mrvosk(c.args, "fault", "cd '" + dir.string() + "' &&");
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.err, "mrvosk: " + c.message + "\n");
+        if (c.exit_code == 2) {
+            EXPECT_EQ(r.out, "");
+        }
+        for (const auto& [name, contents] : c.after) {
+            if (contents) {
+                EXPECT_EQ(read_file((dir / name).string()), *contents) << name;
+            } else {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+            }
+        }
+    }
+}
+
+TEST(HostFileFaults, ARecordingOnAFullDiskFailsAtTheFirstKey) {
+    host::KeyRecording recording("/dev/full", 1000);
+    try {
+        recording.record(7, {0x11}, true);
+        ADD_FAILURE() << "the lost key went unnoticed";
+    } catch (const host::RunError& error) {
+        EXPECT_STREQ(error.what(), "cannot write '/dev/full': No space left on device");
+    }
+}
+
+TEST(HostFileFaults, ARecordingHasEveryKeyOnDiskAsSoonAsItIsPressed) {
+    const std::string path = output_path("recorded_now.keys");
+    fs::remove(path);
+    host::KeyRecording recording(path, 1000);
+    EXPECT_FALSE(fs::exists(path) && fs::file_size(path) > 0) << "written before any key";
+    recording.record(7, {0x11}, true);
+    recording.record(9, {0x91}, false);
+    const std::string on_disk = read_file(path);
+    EXPECT_TRUE(on_disk.starts_with("# Keys of a mrvosk window session.")) << on_disk;
+    EXPECT_TRUE(on_disk.ends_with("7 down W\n9 up W\n")) << on_disk;
+}
+
+TEST(HostFileFaults, AnOutputAbandonedUnwrittenIsRemovedOnlyIfTheRunMadeIt) {
+    const std::string made = output_path("abandoned_new.out");
+    const std::string kept = write_output_file("abandoned_old.out", "precious");
+    fs::remove(made);
+    {
+        host::OutputFile a(made);
+        host::OutputFile b(kept);
+        EXPECT_TRUE(fs::exists(made));
+        EXPECT_EQ(read_file(kept), "precious");
+    }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(read_file(kept), "precious");
+    {
+        host::OutputFile b(kept);
+        b.write("new");
+        b.close();
+    }
+    EXPECT_EQ(read_file(kept), "new");
+}
+
+}  // namespace
+}  // namespace host_test
