@@ -44,8 +44,7 @@ void flush_nothing(png_structp) {}
 
 // Into `file`, or with no file, onto the end of `bytes`.
 bool encode(std::FILE* file, std::string* bytes, int width, int height, int channels,
-            const std::uint8_t* pixels,
-            ErrorText* error) {
+            const std::uint8_t* pixels, ErrorText* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
