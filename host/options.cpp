@@ -135,6 +135,8 @@ std::string usage_text() {
     return R"(Usage: mrvosk [OPTIONS]
 Plays Mr. Vosk in a window. Keys: W A S D move, arrows pan, Left Shift speeds up,
 Space sets a marker, N ghost mode, 1-5 sounds, Esc quits.
+Gamepad: D-pad or left stick walk, right stick looks, A sets a marker, right shoulder
+or trigger speeds up, Back quits, Start leaves the title and level screens.
 Host keys: Alt+Enter toggles fullscreen, F12 saves a screenshot (PNG).
 
 Window:

@@ -76,6 +76,14 @@ void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
     }
 }
 
+// The pads' controls press and release the keys they stand for, on the same keyboard.
+void WindowFrontEnd::send_gamepad_keys() {
+    for (const KeyChange& change : gamepads_.read()) {
+        send(change.down ? keyboard_.press(change.key, false) : keyboard_.release(change.key),
+             change.down);
+    }
+}
+
 void WindowFrontEnd::save_screenshot() {
     const std::string name = timestamped_screenshot_name();
     try {
@@ -102,14 +110,17 @@ void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardContro
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
                     host_keys_down_.clear();
+                    gamepads_.forget_held();
                 } else {
                     display_.invalidate();
                 }
                 break;
             default:
+                gamepads_.handle_event(event);
                 break;
         }
     }
+    send_gamepad_keys();
     target_ = nullptr;
 }
 

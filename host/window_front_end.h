@@ -15,6 +15,7 @@
 #include "host/display_window.h"
 #include "host/key_recording.h"
 #include "host/options.h"
+#include "host/sdl_gamepads.h"
 #include "host/session.h"
 #include "host/set1_keyboard.h"
 #include "host/settings.h"
@@ -39,6 +40,7 @@ class WindowFrontEnd final : public FrontEnd {
     void handle_key(const SDL_KeyboardEvent& key);
     bool handle_host_key(const SDL_KeyboardEvent& key);
     void send(const ScanBytes& bytes, bool down);
+    void send_gamepad_keys();
     void save_screenshot();
 
     platform::Pc& pc_;
@@ -46,6 +48,7 @@ class WindowFrontEnd final : public FrontEnd {
     DisplayWindow display_;
     std::unique_ptr<AudioOutput> audio_;
     Set1Keyboard keyboard_;
+    SdlGamepads gamepads_;
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<SDL_Scancode> host_keys_down_;
     KeyRecording* recording_;
