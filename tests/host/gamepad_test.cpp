@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/key_recording.h"
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/window_front_end.h"
@@ -97,8 +98,8 @@ class VirtualPad : public ::testing::Test {
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         record_ = host_test::output_path("gamepad.keys");
         options_.mute = true;
-        options_.record_path = record_;
-        window_ = std::make_unique<WindowFrontEnd>(options_, pc_);
+        recording_ = std::make_unique<KeyRecording>(record_, pc_.calendar_seconds());
+        window_ = std::make_unique<WindowFrontEnd>(options_, pc_, recording_.get());
     }
     void TearDown() override {
         window_.reset();
@@ -136,6 +137,7 @@ class VirtualPad : public ::testing::Test {
     std::string config_, record_;
     Options options_;
     platform::Pc pc_{platform::make_virtual_time()};
+    std::unique_ptr<KeyRecording> recording_;
     std::unique_ptr<WindowFrontEnd> window_;
     SDL_Joystick* joystick_ = nullptr;
     ScanBytes all_bytes_;
@@ -171,6 +173,7 @@ TEST_F(VirtualPad, PlaysAsTheKeyboardAndRecordsAsAKeyScript) {
     EXPECT_EQ(retrace(16), (ScanBytes{0x20}));
 
     window_.reset();
+    recording_->close();
     const std::string script = host_test::read_file(record_);
     for (const char* line : {"11 down A\n", "11 down Space\n", "11 down LShift\n",
                              "13 down Enter\n", "14 down Esc\n", "15 up Esc\n", "16 down D\n"}) {
@@ -178,7 +181,7 @@ TEST_F(VirtualPad, PlaysAsTheKeyboardAndRecordsAsAKeyScript) {
     }
     std::istringstream in(script);
     ScanBytes replayed;
-    for (const KeyEvent& event : parse_key_script(in, "gamepad.keys")) {
+    for (const KeyEvent& event : parse_key_script(in, "gamepad.keys").events()) {
         replayed.insert(replayed.end(), event.bytes.begin(), event.bytes.end());
     }
     EXPECT_EQ(replayed, all_bytes_);
