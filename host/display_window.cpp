@@ -125,15 +125,20 @@ WindowSettings DisplayWindow::placement() {
 }
 
 void DisplayWindow::show(const platform::Frame& frame) {
-    if (!dirty_ && std::memcmp(frame.rgb.data(), shown_.rgb.data(), frame.rgb.size()) == 0) return;
-    draw(frame, std::exchange(dirty_, false));
-    shown_ = frame;
+    const bool same_frame = shown_ == &frame;
+    if (!dirty_ && same_frame && frame.version == shown_version_) return;
+    const bool next_version = same_frame && frame.version == shown_version_ + 1;
+    const bool whole_window = std::exchange(dirty_, false);
+    draw(frame, whole_window, next_version && !whole_window ? &frame.row_changed : nullptr);
+    shown_ = &frame;
+    shown_version_ = frame.version;
 }
 
 // The picture is enlarged on the CPU straight into the window's own framebuffer (on X11 a
 // shared-memory image, counted in real pixels), and only the rows that changed since the last
 // frame are drawn and sent on; the black bars around it are painted only when the window changed.
-void DisplayWindow::draw(const platform::Frame& frame, bool whole_window) {
+void DisplayWindow::draw(const platform::Frame& frame, bool whole_window,
+                         const PictureScaler::RowMask* changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     const PictureRect area = fit_picture(surface->w, surface->h);
@@ -147,8 +152,7 @@ void DisplayWindow::draw(const platform::Frame& frame, bool whole_window) {
                        area.x * static_cast<int>(sizeof(std::uint32_t));
         rows =
             scaler_.scale(frame, area.width, area.height, reinterpret_cast<std::uint32_t*>(pixels),
-                          surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
-                          whole_window ? nullptr : &shown_);
+                          surface->pitch / static_cast<int>(sizeof(std::uint32_t)), changed);
     } else {
         staging_.resize(static_cast<std::size_t>(area.width) * area.height);
         scaler_.scale(frame, area.width, area.height, staging_.data(), area.width);

@@ -26,7 +26,8 @@ class DisplayWindow {
     DisplayWindow(const DisplayWindow&) = delete;
     DisplayWindow& operator=(const DisplayWindow&) = delete;
 
-    // Shows the frame; skips the work when neither the frame nor the window changed.
+    // Shows the frame; skips the work when neither the frame nor the window changed, and draws
+    // only the rows the frame says are new when it is the next version of the one shown.
     void show(const platform::Frame& frame);
     // The window was exposed or resized: draw again at the next show.
     void invalidate() { dirty_ = true; }
@@ -36,15 +37,17 @@ class DisplayWindow {
 
   private:
     void release();
-    void draw(const platform::Frame& frame, bool whole_window);
+    void draw(const platform::Frame& frame, bool whole_window,
+              const PictureScaler::RowMask* changed);
 
     void remember_windowed_placement();
 
     SDL_Window* window_ = nullptr;
     WindowSettings windowed_;  // the last size and place out of fullscreen
     PictureScaler scaler_;
-    std::vector<std::uint32_t> staging_;  // for framebuffers of another pixel format
-    platform::Frame shown_{};
+    std::vector<std::uint32_t> staging_;      // for framebuffers of another pixel format
+    const platform::Frame* shown_ = nullptr;  // and its version then
+    std::uint64_t shown_version_ = 0;
     bool dirty_ = true;
 };
 

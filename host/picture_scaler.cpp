@@ -9,10 +9,6 @@ namespace {
 
 constexpr int kFull = 256;
 
-std::uint32_t pack(const std::uint8_t* rgb) {
-    return 0xFF000000u | std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
-}
-
 // Red and blue, then green, each weighted in one multiply (the products cannot carry into the
 // next channel: 255 * 256 fits in 16 bits).
 std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight_a) {
@@ -22,6 +18,20 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight_a) {
     const std::uint32_t green = ((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb) >> 8;
     return 0xFF000000u | (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
 }
+
+// A whole-number enlargement: each pixel `factor` times, written as a fixed-length loop the
+// compiler unrolls.
+template <int kFactor>
+void widen_by(const std::uint32_t* __restrict source, std::uint32_t* __restrict wide) {
+    for (int x = 0; x < platform::Frame::kWidth; ++x) {
+        for (int k = 0; k < kFactor; ++k) wide[x * kFactor + k] = source[x];
+    }
+}
+
+using Widen = void (*)(const std::uint32_t*, std::uint32_t*);
+constexpr std::array<Widen, 9> kWholeFactors = {nullptr,     widen_by<1>, widen_by<2>,
+                                                widen_by<3>, widen_by<4>, widen_by<5>,
+                                                widen_by<6>, widen_by<7>, widen_by<8>};
 
 // Kept apart, with the rows declared not to overlap, so that the compiler can blend several
 // pixels per instruction.
@@ -70,42 +80,50 @@ void PictureScaler::prepare(int width, int height) {
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
+    const int factor = width / platform::Frame::kWidth;
+    const bool whole =
+        width % platform::Frame::kWidth == 0 && factor < static_cast<int>(kWholeFactors.size());
+    whole_factor_ = whole ? factor : 0;
     columns_ = column_runs(taps(platform::Frame::kWidth, width));
     rows_ = taps(platform::Frame::kHeight, height);
     wide_rows_.assign(static_cast<std::size_t>(width) * platform::Frame::kHeight, 0);
     has_scaled_ = false;
 }
 
-void PictureScaler::scale_row(const platform::Frame& frame, int y) {
-    std::uint32_t source[platform::Frame::kWidth + 1];
-    for (int x = 0; x < platform::Frame::kWidth; ++x) source[x] = pack(frame.pixel(x, y));
-    source[platform::Frame::kWidth] = source[platform::Frame::kWidth - 1];
+void PictureScaler::widen_row(const platform::Frame& frame, int y) {
+    const std::uint32_t* source = frame.row(y);
     std::uint32_t* wide = &wide_rows_[static_cast<std::size_t>(y) * width_];
+    if (whole_factor_ != 0) {
+        kWholeFactors[whole_factor_](source, wide);
+        return;
+    }
     for (int x = 0; x < platform::Frame::kWidth; ++x) {
         const ColumnRun run = columns_[x];
         wide = std::fill_n(wide, run.copies, source[x]);
+        // The last column shares no pixel with a next one (its blend is 0).
         if (run.blend != 0) *wide++ = mix(source[x], source[x + 1], run.blend);
     }
 }
 
 PictureScaler::Rows PictureScaler::scale(const platform::Frame& frame, int width, int height,
-                                         std::uint32_t* out, int pitch,
-                                         const platform::Frame* previous) {
+                                         std::uint32_t* out, int pitch, const RowMask* changed) {
     prepare(width, height);
-    if (!has_scaled_) previous = nullptr;
+    if (!has_scaled_) changed = nullptr;
     has_scaled_ = true;
-    constexpr std::size_t kRowBytes = platform::Frame::kWidth * 3;
-    std::array<bool, platform::Frame::kHeight> changed{};
+    RowMask redraw;
+    if (changed != nullptr) {
+        redraw = *changed;
+    } else {
+        redraw.fill(true);
+    }
     for (int y = 0; y < platform::Frame::kHeight; ++y) {
-        changed[y] = previous == nullptr ||
-                     std::memcmp(frame.pixel(0, y), previous->pixel(0, y), kRowBytes) != 0;
-        if (changed[y]) scale_row(frame, y);
+        if (redraw[y]) widen_row(frame, y);
     }
     Rows written{height, 0};
     for (int y = 0; y < height; ++y) {
         const Tap& tap = rows_[y];
         const bool blended = tap.weight != kFull;
-        if (!changed[tap.first] && !(blended && changed[tap.first + 1])) continue;
+        if (!redraw[tap.first] && !(blended && redraw[tap.first + 1])) continue;
         written = {std::min(written.first, y), y + 1};
         const std::uint32_t* a = &wide_rows_[static_cast<std::size_t>(tap.first) * width];
         std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;

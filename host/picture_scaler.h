@@ -7,6 +7,7 @@
 // tall as wide, which is rarely a whole number of screen rows).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,10 +22,12 @@ class PictureScaler {
         int first;
         int end;
     };
-    // Output pixels are 0xAARRGGBB (alpha 0xFF), `pitch` pixels apart from row to row. With the
-    // frame that `out` already shows as `previous`, only the rows that differ are drawn again.
+    using RowMask = std::array<bool, platform::Frame::kHeight>;
+    // Output pixels are 0xAARRGGBB (alpha 0xFF), the frame's own words, `pitch` pixels apart from
+    // row to row. When `out` already shows what the last call drew at this size, `changed` may
+    // name the source rows that differ from it: only their output rows are drawn again.
     Rows scale(const platform::Frame& frame, int width, int height, std::uint32_t* out, int pitch,
-               const platform::Frame* previous = nullptr);
+               const RowMask* changed = nullptr);
 
   private:
     struct Tap {
@@ -40,10 +43,11 @@ class PictureScaler {
     static std::vector<Tap> taps(int source_size, int target_size);
     static std::vector<ColumnRun> column_runs(const std::vector<Tap>& taps);
     void prepare(int width, int height);
-    void scale_row(const platform::Frame& frame, int y);
+    void widen_row(const platform::Frame& frame, int y);
 
     int width_ = 0;
     int height_ = 0;
+    int whole_factor_ = 0;  // width / 320 when that is a whole number, else 0
     std::vector<ColumnRun> columns_;
     std::vector<Tap> rows_;
     std::vector<std::uint32_t> wide_rows_;  // each source row, scaled horizontally

@@ -154,7 +154,7 @@ void write_png_rgba(const std::string& path, int width, int height,
 }
 
 void write_frame_png(const std::string& path, const platform::Frame& frame) {
-    write_png_rgb(path, platform::Frame::kWidth, platform::Frame::kHeight, frame.rgb);
+    write_png_rgb(path, platform::Frame::kWidth, platform::Frame::kHeight, frame.rgb_bytes());
 }
 
 std::string encode_frame_png(const platform::Frame& frame) {

@@ -58,24 +58,20 @@ class Vga {
     std::uint8_t latched_panning() const { return latched_panning_; }
 
   private:
-    // Everything besides video memory that the scan-out reads (the CPU-side registers, such as
-    // Map Mask and Bit Mask, change all the time and show nothing).
-    struct DisplayState {
-        std::uint8_t clocking_mode, graphics_mode;
-        std::array<std::uint8_t, 32> crtc;
-        std::array<std::uint8_t, 32> attr;
-        std::uint8_t attr_index, misc_output, pel_mask, panning;
-        std::uint16_t start;
-        std::array<std::uint8_t, 768> dac;
-        bool operator==(const DisplayState&) const = default;
-    };
-    DisplayState display_state() const;
     bool written_into_display() const;
     void note_write(std::uint16_t plane_address) {
         written_low_ = std::min(written_low_, plane_address);
         written_high_ = std::max(written_high_, plane_address);
         written_ = true;
     }
+    // Everything besides video memory that the scan-out reads calls this when it takes a new
+    // value (the CPU-side registers, such as Map Mask and Bit Mask, change all the time and show
+    // nothing); the colours also when a DAC entry or an attribute register changed.
+    void note_display_change(bool colours) {
+        display_changed_ = true;
+        colours_changed_ = colours_changed_ || colours;
+    }
+    const std::array<std::uint32_t, 256>& colour_table() const;
 
     struct ModeRegisters;
     void load_registers(const ModeRegisters& table);
@@ -121,12 +117,17 @@ class Vga {
     bool read_path_checked_ = false;
     bool write_path_checked_ = false;
 
-    // What the last compose_if_changed saw, and the plane addresses written since.
+    // Whether compose_if_changed has composed since the mode was set, whether anything it reads
+    // besides memory has changed since, and the plane addresses written since.
     bool composed_ = false;
-    DisplayState composed_state_{};
+    bool display_changed_ = true;
     bool written_ = false;
     std::uint16_t written_low_ = 0xFFFF;
     std::uint16_t written_high_ = 0;
+
+    // The frame's word for each pixel value, through the attribute palette and the DAC.
+    mutable std::array<std::uint32_t, 256> colours_{};
+    mutable bool colours_changed_ = true;
 
     // Latched at vertical retrace.
     std::uint16_t latched_start_ = 0;

@@ -21,7 +21,10 @@ void Vga::write_dac_data(std::uint8_t value) {
     dac_pending_[dac_component_] = value & kSixBits;
     if (++dac_component_ < kComponents) return;
     const auto base = static_cast<std::size_t>(dac_write_index_) * kComponents;
-    std::copy(dac_pending_.begin(), dac_pending_.end(), dac_.begin() + base);
+    if (!std::equal(dac_pending_.begin(), dac_pending_.end(), dac_.begin() + base)) {
+        note_display_change(true);
+        std::copy(dac_pending_.begin(), dac_pending_.end(), dac_.begin() + base);
+    }
     dac_component_ = 0;
     ++dac_write_index_;  // 8 bits: 255 wraps to 0
 }

@@ -89,6 +89,7 @@ void Vga::set_mode(std::uint8_t mode) {
     }
     mode_ = mode;
     composed_ = false;  // the memory was cleared behind the write tracking's back
+    note_display_change(true);
     read_path_checked_ = write_path_checked_ = false;
     dac_write_index_ = 0;
     dac_read_index_ = 0;
@@ -140,16 +141,21 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             write_attribute_controller(value);
             break;
         case kMiscOutputWrite:
+            if (misc_output_ != value) note_display_change(false);
             misc_output_ = value;
             break;
         case kSequencerIndex:
             seq_index_ = value & 0x07;
             break;
         case kSequencerData:
+            if (seq_index_ == kSeqClockingMode && seq_[seq_index_] != value) {
+                note_display_change(false);
+            }
             if (seq_index_ < kSequencerCount) seq_[seq_index_] = value;
             read_path_checked_ = write_path_checked_ = false;
             break;
         case kDacPelMask:
+            if (dac_pel_mask_ != value) note_display_change(true);
             dac_pel_mask_ = value;
             break;
         case kDacReadIndex:
@@ -169,6 +175,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             gc_index_ = value & 0x0F;
             break;
         case kGraphicsData:
+            if (gc_index_ == kGcMode && gc_[gc_index_] != value) note_display_change(false);
             if (gc_index_ < kGraphicsCount) gc_[gc_index_] = value;
             read_path_checked_ = write_path_checked_ = false;
             break;
@@ -185,26 +192,36 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
 
 // Bit 7 of Vertical Retrace End write-protects the horizontal timing and the overflow register,
 // all but the overflow's line compare bit 8, so that split-screen code still works under it.
+// The start address shows only once latched, so writing it changes nothing on screen yet.
 void Vga::write_crtc(std::uint8_t value) {
     if (crtc_index_ >= kCrtcCount) return;
     const bool protected_register = crtc_index_ <= kLastProtectedCrtc &&
                                     (crtc_[kCrtcVerticalRetraceEnd] & kProtectRegisters) != 0;
+    std::uint8_t& reg = crtc_[crtc_index_];
+    const std::uint8_t before = reg;
     if (!protected_register) {
-        crtc_[crtc_index_] = value;
+        reg = value;
     } else if (crtc_index_ == kCrtcOverflow) {
-        crtc_[kCrtcOverflow] = static_cast<std::uint8_t>(
-            (crtc_[kCrtcOverflow] & ~kLineCompareBit8) | (value & kLineCompareBit8));
+        reg = static_cast<std::uint8_t>((reg & ~kLineCompareBit8) | (value & kLineCompareBit8));
     }
+    const bool start_address = crtc_index_ == kCrtcStartHigh || crtc_index_ == kCrtcStartLow;
+    if (reg != before && !start_address) note_display_change(false);
 }
 
 // One port for index and data: a flip-flop decides which a write is. The index byte also carries
 // the palette address source bit, which hands the palette to the display when set.
 void Vga::write_attribute_controller(std::uint8_t value) {
     if (!attr_flipflop_data_) {
-        attr_index_ = value & (kAttributeIndexMask | kPaletteAddressSource);
+        const auto index =
+            static_cast<std::uint8_t>(value & (kAttributeIndexMask | kPaletteAddressSource));
+        if ((index ^ attr_index_) & kPaletteAddressSource) note_display_change(false);
+        attr_index_ = index;
     } else {
         const int index = attr_index_ & kAttributeIndexMask;
-        if (index < kAttributeCount) attr_[index] = value;
+        if (index < kAttributeCount && attr_[index] != value) {
+            note_display_change(true);
+            attr_[index] = value;
+        }
     }
     attr_flipflop_data_ = !attr_flipflop_data_;
 }

@@ -1,6 +1,7 @@
 // The scan-out: what the CRTC, the attribute controller and the DAC make of video memory for one
 // frame, composed at the start of vertical retrace as the beam would have drawn it.
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/display_timeline.h"
@@ -13,8 +14,6 @@ using namespace vga;
 
 namespace {
 
-using Rgb = std::array<std::uint8_t, 3>;
-using ColourTable = std::array<Rgb, 256>;
 using Planes = std::array<std::array<std::uint8_t, 65536>, 4>;
 
 constexpr int kScanLines = static_cast<int>(timeline::kActiveLines);
@@ -64,16 +63,13 @@ std::uint16_t memory_address(std::uint16_t counter, const CrtcGeometry& g) {
     }
 }
 
-Rgb expand(const std::array<std::uint8_t, 3>& six_bit) {
-    Rgb rgb{};
-    for (int c = 0; c < 3; ++c) {
-        rgb[c] = static_cast<std::uint8_t>((six_bit[c] << 2) | (six_bit[c] >> 4));
-    }
-    return rgb;
+std::uint8_t expand(std::uint8_t six_bit) {
+    return static_cast<std::uint8_t>((six_bit << 2) | (six_bit >> 4));
 }
 
-Rgb dac_colour(const Vga& vga, std::uint8_t index) {
-    return expand(vga.dac_entry(index & vga.dac_pel_mask()));
+std::uint32_t dac_colour(const Vga& vga, std::uint8_t index) {
+    const std::array<std::uint8_t, 3> entry = vga.dac_entry(index & vga.dac_pel_mask());
+    return Frame::pack(expand(entry[0]), expand(entry[1]), expand(entry[2]));
 }
 
 // 8-bit colour: the attribute controller passes each pixel as two nibbles through its palette
@@ -83,20 +79,6 @@ std::uint8_t attribute_colour(const Vga& vga, std::uint8_t pixel) {
     const std::uint8_t high = vga.attribute((pixel >> 4) & planes) & 0x0F;
     const std::uint8_t low = vga.attribute(pixel & planes) & 0x0F;
     return static_cast<std::uint8_t>((high << 4) | low);
-}
-
-ColourTable colour_table(const Vga& vga) {
-    ColourTable table{};
-    for (int pixel = 0; pixel < 256; ++pixel) {
-        table[pixel] = dac_colour(vga, attribute_colour(vga, static_cast<std::uint8_t>(pixel)));
-    }
-    return table;
-}
-
-void fill(Frame& out, const Rgb& colour) {
-    for (int i = 0; i < Frame::kWidth * Frame::kHeight; ++i) {
-        std::copy(colour.begin(), colour.end(), out.rgb.begin() + i * 3);
-    }
 }
 
 void require_modelled_scan_out(const Vga& vga) {
@@ -110,28 +92,66 @@ void require_modelled_scan_out(const Vga& vga) {
     }
 }
 
-// One row of 320 pixels: four pixels (one from each plane) per address-counter step.
-void draw_row(const Planes& planes, std::uint8_t* out, std::uint16_t row_start, int pixel_shift,
-              const CrtcGeometry& geometry, const ColourTable& colours) {
-    for (int x = 0; x < Frame::kWidth; ++x, out += 3) {
-        const int dot = x + pixel_shift;
-        const auto counter = static_cast<std::uint16_t>(row_start + dot / kPixelsPerCharacter);
+// A row of the frame is written only where it differs, so that the frame says which rows are new.
+class FrameWriter {
+  public:
+    explicit FrameWriter(Frame& out) : out_(out) {}
+    ~FrameWriter() {
+        if (any_) ++out_.version;
+    }
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    void put_row(int y, const std::uint32_t* row) {
+        std::uint32_t* target = &out_.pixels[static_cast<std::size_t>(y) * Frame::kWidth];
+        const bool changed = std::memcmp(target, row, kRowBytes) != 0;
+        if (changed) std::memcpy(target, row, kRowBytes);
+        out_.row_changed[y] = changed;
+        any_ = any_ || changed;
+    }
+    void fill(std::uint32_t colour) {
+        std::array<std::uint32_t, Frame::kWidth> row;
+        row.fill(colour);
+        for (int y = 0; y < Frame::kHeight; ++y) put_row(y, row.data());
+    }
+
+  private:
+    static constexpr std::size_t kRowBytes = Frame::kWidth * sizeof(std::uint32_t);
+    Frame& out_;
+    bool any_ = false;
+};
+
+// The characters (address-counter steps) one row reads: 80 for 320 pixels and one more for the
+// up to three pixels that panning shifts in.
+constexpr int kCharactersPerRow = Frame::kWidth / kPixelsPerCharacter + 1;
+using DotRow = std::array<std::uint32_t, kCharactersPerRow * kPixelsPerCharacter>;
+
+// One row: four pixels, one from each plane, per address-counter step; the row shows the 320
+// dots from the panning shift on.
+void draw_row(const Planes& planes, DotRow& dots, std::uint16_t row_start,
+              const CrtcGeometry& geometry, const std::array<std::uint32_t, 256>& colours) {
+    for (int c = 0; c < kCharactersPerRow; ++c) {
+        const auto counter = static_cast<std::uint16_t>(row_start + c);
         // Byte addressing, the planar modes' own, needs no address multiplexing.
         const std::uint16_t address =
             geometry.address_shift == 0 ? counter : memory_address(counter, geometry);
-        const Rgb& rgb = colours[planes[dot % kPixelsPerCharacter][address]];
-        out[0] = rgb[0];
-        out[1] = rgb[1];
-        out[2] = rgb[2];
+        std::uint32_t* out = &dots[static_cast<std::size_t>(c) * kPixelsPerCharacter];
+        out[0] = colours[planes[0][address]];
+        out[1] = colours[planes[1][address]];
+        out[2] = colours[planes[2][address]];
+        out[3] = colours[planes[3][address]];
     }
 }
 
 }  // namespace
 
 void Vga::latch_display_start() {
-    latched_start_ =
+    const auto start =
         static_cast<std::uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
-    latched_panning_ = attr_[kAttrPanning];
+    const std::uint8_t panning = attr_[kAttrPanning];
+    if (start != latched_start_ || panning != latched_panning_) note_display_change(false);
+    latched_start_ = start;
+    latched_panning_ = panning;
 }
 
 // The 400 scan lines in order, with the CRTC's counters: the row scan counter repeats each row
@@ -140,29 +160,31 @@ void Vga::latch_display_start() {
 // Each frame row is a pair of scan lines and shows the second of them, so that a split on an even
 // scan line shows from the row it begins in.
 void Vga::compose(Frame& out) const {
+    FrameWriter writer(out);
     if ((attr_[kAttrModeControl] & kGraphicsMode) == 0 || (seq_[kSeqClockingMode] & kScreenOff)) {
-        fill(out, Rgb{});  // text mode is not drawn here; the screen-off bit blanks to black
+        writer.fill(Frame::pack(0, 0, 0));  // text mode is not drawn here; screen off is black
         return;
     }
     if ((attr_index_ & kPaletteAddressSource) == 0) {
         // The palette belongs to the CPU: the display shows the border colour.
-        fill(out, dac_colour(*this, attr_[kAttrOverscan]));
+        writer.fill(dac_colour(*this, attr_[kAttrOverscan]));
         return;
     }
     require_modelled_scan_out(*this);
 
     const CrtcGeometry geometry = crtc_geometry(*this);
-    const ColourTable colours = colour_table(*this);
+    const std::array<std::uint32_t, 256>& colours = colour_table();
     const bool compatibility_panning = (attr_[kAttrModeControl] & kPanningCompatibility) != 0;
     // In 256-colour modes the panning register counts half pixels.
     int pixel_shift = (latched_panning_ & 0x07) >> 1;
     std::uint16_t row_start = latched_start_;
     int row_scan = 0;
     int repeat = 0;
+    DotRow dots;
     for (int line = 0; line < kScanLines; ++line) {
         if (line % kScanLinesPerFrameRow == kScanLinesPerFrameRow - 1) {
-            draw_row(planes_, out.pixel(0, line / kScanLinesPerFrameRow), row_start, pixel_shift,
-                     geometry, colours);
+            draw_row(planes_, dots, row_start, geometry, colours);
+            writer.put_row(line / kScanLinesPerFrameRow, &dots[pixel_shift]);
         }
         if (line == geometry.line_compare) {
             row_start = 0;
@@ -179,17 +201,15 @@ void Vga::compose(Frame& out) const {
     }
 }
 
-Vga::DisplayState Vga::display_state() const {
-    return {seq_[kSeqClockingMode],
-            gc_[kGcMode],
-            crtc_,
-            attr_,
-            static_cast<std::uint8_t>(attr_index_ & kPaletteAddressSource),
-            misc_output_,
-            dac_pel_mask_,
-            latched_panning_,
-            latched_start_,
-            dac_};
+const std::array<std::uint32_t, 256>& Vga::colour_table() const {
+    if (colours_changed_) {
+        for (int pixel = 0; pixel < 256; ++pixel) {
+            colours_[pixel] =
+                dac_colour(*this, attribute_colour(*this, static_cast<std::uint8_t>(pixel)));
+        }
+        colours_changed_ = false;
+    }
+    return colours_;
 }
 
 // In byte addressing the address counter is the plane address, so the scan-out reads the rows
@@ -220,11 +240,10 @@ bool Vga::written_into_display() const {
 }
 
 bool Vga::compose_if_changed(Frame& out) {
-    const DisplayState state = display_state();
-    if (composed_ && state == composed_state_ && !written_into_display()) return false;
+    if (composed_ && !display_changed_ && !written_into_display()) return false;
     compose(out);
     composed_ = true;
-    composed_state_ = state;
+    display_changed_ = false;
     written_ = false;
     written_low_ = 0xFFFF;
     written_high_ = 0;

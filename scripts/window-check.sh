@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Plays the game in a real window under Xvfb with X key events for about half a minute, then
-# reports the frame rate the game measured and the CPU the process used while walking and
-# standing. Needs the Debian packages xvfb and xdotool; build the game first (./play.sh or
+# Plays the game in a real window under Xvfb with X key events, then reports the frame rate the
+# game measured and the CPU the process used while walking and while standing.
+#
+# The walk is in ghost mode (N), so that no wall stops the player: first diagonally up-left into
+# the map's corner and back to its middle, whatever the level, then 18 s measured, east, south,
+# west and north, with the camera scrolling after the player all the time. Then 10 s standing.
+#
+# WINDOW_CHECK_AUDIO=DRIVER plays with sound through that SDL audio driver (under Xvfb there is
+# usually no sound card: "dummy" consumes the sound at the device's pace and drops it) and reports
+# the audio thread on its own; without it the game runs with --mute.
+# Needs the Debian packages xvfb and xdotool; build the game first (./play.sh or
 # cmake --build build/release --target mrvosk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +26,28 @@ trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 out=$(mktemp)
-"$game" --mute >"$out" 2>/dev/null &
+err=$(mktemp)
+if [ -n "${WINDOW_CHECK_AUDIO:-}" ]; then
+    SDL_AUDIODRIVER=$WINDOW_CHECK_AUDIO MRVOSK_SOUND_STATS=1 "$game" >"$out" 2>"$err" &
+else
+    "$game" --mute >"$out" 2>"$err" &
+fi
 game_pid=$!
-ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+
+# CPU time of the process's threads in milliseconds: "audio" for SDL's audio thread, "game" for
+# the rest. The scheduler's own count is exact; the tick counts are the fallback.
+cpu_ms() {
+    local task comm ms
+    for task in /proc/$game_pid/task/*; do
+        comm=$(cat "$task/comm" 2>/dev/null) || continue
+        if [ -r "$task/sched" ]; then
+            ms=$(awk '/se.sum_exec_runtime/ {print $3}' "$task/sched")
+        else
+            ms=$(awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); print ($12 + $13) * 1000 / hz}' "$task/stat")
+        fi
+        case $comm in SDLAudio*) echo "audio $ms" ;; *) echo "game $ms" ;; esac
+    done | awk '{t[$1] += $2} END {printf "%.3f %.3f\n", t["game"], t["audio"]}'
+}
 tap() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
 
 sleep 3
@@ -28,16 +55,26 @@ tap space      # the title screen
 sleep 1.5
 tap space      # the level screen
 sleep 1
-t0=$(ticks)
-for key in d s a w d s; do xdotool keydown $key; sleep 3; xdotool keyup $key; done
-t1=$(ticks)
-sleep 6
-t2=$(ticks)
+tap n          # ghost mode
+xdotool keydown Shift_L a w; sleep 8; xdotool keyup a w
+xdotool keydown d s; sleep 3.5; xdotool keyup d s Shift_L
+walk_seconds=18
+stand_seconds=10
+read -r g0 a0 < <(cpu_ms)
+for key in d s a w; do xdotool keydown $key; sleep 4.5; xdotool keyup $key; done
+read -r g1 a1 < <(cpu_ms)
+sleep $stand_seconds
+read -r g2 a2 < <(cpu_ms)
 tap Escape
 wait $game_pid
-hz=$(getconf CLK_TCK)
-echo "$(grep 'Last FPS' "$out")"
-awk -v a="$t0" -v b="$t1" -v c="$t2" -v hz="$hz" 'BEGIN {
-    printf "CPU walking (18 s): %.1f %% of one core\n", (b - a) * 100 / hz / 18
-    printf "CPU standing (6 s): %.1f %% of one core\n", (c - b) * 100 / hz / 6 }'
-rm -f "$out"
+grep 'Last FPS' "$out"
+awk -v g0="$g0" -v g1="$g1" -v g2="$g2" -v a0="$a0" -v a1="$a1" -v a2="$a2" \
+    -v ws="$walk_seconds" -v ss="$stand_seconds" -v audio="${WINDOW_CHECK_AUDIO:-}" 'BEGIN {
+    report("walking", ws, g1 - g0, a1 - a0)
+    report("standing", ss, g2 - g1, a2 - a1) }
+    function report(what, s, game, sound) {
+        printf "CPU %s (%d s): %.2f %% of one core", what, s, (game + sound) / 10 / s
+        if (audio != "") printf " (audio thread %.2f %%)", sound / 10 / s
+        printf "\n" }'
+grep '^mrvosk: sound' "$err" || true
+rm -f "$out" "$err"

@@ -49,7 +49,7 @@ TEST_F(DisplayTest, ScreenStaysBlankUntilTheFirstWriteDisplayStart) {
     paint(PAGE_B_OFFSET, white);
     const auto count_pixels = [&](std::uint8_t component) {
         int count = 0;
-        for (std::uint8_t value : pc.last_frame().rgb) count += value == component;
+        for (std::uint8_t value : pc.last_frame().rgb_bytes()) count += value == component;
         return count;
     };
     constexpr int ALL = platform::Frame::kWidth * platform::Frame::kHeight * 3;

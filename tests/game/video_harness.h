@@ -83,7 +83,7 @@ class VideoMachine : public ::testing::Test {
         }
     }
     static int ramp_index(const platform::Frame& frame, int x, int y) {
-        const std::uint8_t* rgb = frame.pixel(x, y);
+        const platform::Frame::Rgb rgb = frame.rgb(x, y);
         return ((rgb[0] >> 2) << 2) | (rgb[1] >> 2);
     }
 

@@ -12,16 +12,17 @@ platform::Frame striped_frame() {
     platform::Frame frame;
     for (int y = 0; y < platform::Frame::kHeight; ++y) {
         for (int x = 0; x < platform::Frame::kWidth; ++x) {
-            std::uint8_t* p = frame.pixel(x, y);
-            p[0] = static_cast<std::uint8_t>(x);  // wraps after 255: still differs from neighbours
-            p[1] = p[2] = (y % 2 == 0) ? 0 : 255;
+            // The red level wraps after 255: it still differs from the neighbours'.
+            const std::uint8_t grey = (y % 2 == 0) ? 0 : 255;
+            frame.pixels[y * platform::Frame::kWidth + x] =
+                platform::Frame::pack(static_cast<std::uint8_t>(x), grey, grey);
         }
     }
     return frame;
 }
 
 std::uint32_t expected_pixel(const platform::Frame& frame, int x, int y) {
-    const std::uint8_t* p = frame.pixel(x, y);
+    const platform::Frame::Rgb p = frame.rgb(x, y);
     return 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
 }
 
@@ -64,20 +65,23 @@ TEST(PictureScaler, CrtAspectMixesOnlyTheRowsWhereTwoPixelsMeet) {
 TEST(PictureScaler, OnlyTheRowsOfAChangedLineAreDrawnAgain) {
     const platform::Frame before = striped_frame();
     platform::Frame after = before;
-    after.pixel(100, 50)[1] = 77;
+    after.pixels[50 * platform::Frame::kWidth + 100] = platform::Frame::pack(100, 77, 0);
     PictureScaler incremental;
     std::vector<std::uint32_t> out(960 * 720, 0);
     incremental.scale(before, 960, 720, out.data(), 960);
     std::vector<std::uint32_t> marked = out;
+    PictureScaler::RowMask changed{};
+    changed[50] = true;
     const PictureScaler::Rows rows =
-        incremental.scale(after, 960, 720, marked.data(), 960, &before);
+        incremental.scale(after, 960, 720, marked.data(), 960, &changed);
     EXPECT_EQ(rows.first, 180);  // source row 50 covers output rows 180.0 to 183.6
     EXPECT_EQ(rows.end, 184);
 
     std::vector<std::uint32_t> full(960 * 720, 0);
     PictureScaler().scale(after, 960, 720, full.data(), 960);
     EXPECT_EQ(marked, full);
-    EXPECT_EQ(incremental.scale(after, 960, 720, marked.data(), 960, &after).first, 720);
+    const PictureScaler::RowMask none{};
+    EXPECT_EQ(incremental.scale(after, 960, 720, marked.data(), 960, &none).first, 720);
 }
 
 }  // namespace

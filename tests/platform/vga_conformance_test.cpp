@@ -30,7 +30,7 @@ Mismatch compare(const platform::Frame& frame, const host::RgbImage& reference) 
     Mismatch m;
     for (int y = 0; y < platform::Frame::kHeight; ++y) {
         for (int x = 0; x < platform::Frame::kWidth; ++x) {
-            const std::uint8_t* ours = frame.pixel(x, y);
+            const platform::Frame::Rgb ours = frame.rgb(x, y);
             const std::uint8_t* theirs = reference.pixel(x, y);
             bool same = true;
             for (int c = 0; c < 3; ++c) same = same && six_bits(ours[c]) == six_bits(theirs[c]);
@@ -90,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Vga, VgaConformance,
 
 TEST(PngIo, WritesAFrameThatReadsBackPixelForPixel) {
     platform::Frame frame;
-    for (std::size_t i = 0; i < frame.rgb.size(); ++i) {
-        frame.rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 960);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(k * 7 + k / 960); };
+        frame.pixels[i] = platform::Frame::pack(byte(i * 3), byte(i * 3 + 1), byte(i * 3 + 2));
     }
     const fs::path out = fs::path(VOSK_TEST_OUTPUT) / "png-io";
     fs::create_directories(out);
@@ -100,7 +101,7 @@ TEST(PngIo, WritesAFrameThatReadsBackPixelForPixel) {
     const host::RgbImage back = host::read_png_rgb(path);
     ASSERT_EQ(back.width, 320);
     ASSERT_EQ(back.height, 200);
-    EXPECT_TRUE(std::equal(frame.rgb.begin(), frame.rgb.end(), back.rgb.begin()));
+    EXPECT_EQ(back.rgb, frame.rgb_bytes());
     EXPECT_THROW(host::read_png_rgb((kCases / "chain4.io").string()), host::PngError);
 }
 

@@ -202,14 +202,14 @@ TEST(Blanking, PaletteAddressSourceClearShowsTheBorderColourUntilSetAgain) {
     vga.write_port(kAttribute, 0x10);  // index without the palette address source bit
     Frame frame = compose_now(vga);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{319, 199}}) {
-        EXPECT_EQ(frame.pixel(x, y)[0], 0xAA);
-        EXPECT_EQ(frame.pixel(x, y)[1], 0x00);
+        EXPECT_EQ(frame.rgb(x, y)[0], 0xAA);
+        EXPECT_EQ(frame.rgb(x, y)[1], 0x00);
     }
     vga.read_input_status(false, false);
     vga.write_port(kAttribute, 0x33);
     frame = compose_now(vga);
-    EXPECT_EQ(frame.pixel(0, 0)[1], 0xFF);  // colour 15, white
-    EXPECT_EQ(frame.pixel(1, 0)[0], 0x00);
+    EXPECT_EQ(frame.rgb(0, 0)[1], 0xFF);  // colour 15, white
+    EXPECT_EQ(frame.rgb(1, 0)[0], 0x00);
 }
 
 TEST(Blanking, TextModeAndTheScreenOffBitShowBlack) {
@@ -217,9 +217,9 @@ TEST(Blanking, TextModeAndTheScreenOffBitShowBlack) {
     vga.set_mode(0x13);
     for (std::uint16_t i = 0; i < 64000; ++i) vga.write_memory(i, 15);
     write_indexed(vga, kSequencer, 0x01, 0x21);
-    EXPECT_EQ(compose_now(vga).pixel(100, 100)[0], 0);
+    EXPECT_EQ(compose_now(vga).rgb(100, 100)[0], 0);
     vga.set_mode(3);
-    EXPECT_EQ(compose_now(vga).pixel(100, 100)[0], 0);
+    EXPECT_EQ(compose_now(vga).rgb(100, 100)[0], 0);
 }
 
 // The planar 16-colour serializer is not modelled: a frame from it would be wrong, not blank.
@@ -248,7 +248,7 @@ TEST_P(DacExpansion, SixBitComponentBecomesValueTimesFourPlusItsTopBits) {
     vga.write_port(0x3C8, 0);
     for (int i = 0; i < 3; ++i) vga.write_port(0x3C9, GetParam().six_bit);
     const Frame frame = compose_now(vga);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(frame.pixel(0, 0)[c], GetParam().eight_bit);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(frame.rgb(0, 0)[c], GetParam().eight_bit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vga, DacExpansion,

@@ -45,7 +45,7 @@ inline void load_index_ramp(platform::Vga& vga) {
 }
 
 inline int ramp_index_at(const platform::Frame& frame, int x, int y) {
-    const std::uint8_t* rgb = frame.pixel(x, y);
+    const platform::Frame::Rgb rgb = frame.rgb(x, y);
     return ((rgb[0] >> 2) << 2) | (rgb[1] >> 2);
 }
 
