@@ -19,12 +19,47 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight_a) {
     return 0xFF000000u | (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
 }
 
-// A whole-number enlargement: each pixel `factor` times, written as a fixed-length loop the
-// compiler unrolls.
+// Four pixels at a time, in the vector registers every x86-64 and ARM64 has (GCC's and
+// Clang's vector extensions). Loads and stores go through memcpy: rows need not be aligned.
+using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
+using Channels16 = std::uint16_t __attribute__((vector_size(32)));
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+Pixels4 load4(const std::uint32_t* p) {
+    Pixels4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(std::uint32_t* p, Pixels4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// A whole-number enlargement: each pixel `factor` times.
 template <int kFactor>
 void widen_by(const std::uint32_t* __restrict source, std::uint32_t* __restrict wide) {
     for (int x = 0; x < platform::Frame::kWidth; ++x) {
         for (int k = 0; k < kFactor; ++k) wide[x * kFactor + k] = source[x];
+    }
+}
+
+// The usual window sizes, 640 and 960 wide, four source pixels to two or three vectors.
+template <>
+void widen_by<2>(const std::uint32_t* __restrict source, std::uint32_t* __restrict wide) {
+    for (int x = 0; x < platform::Frame::kWidth; x += 4, wide += 8) {
+        const Pixels4 v = load4(source + x);
+        store4(wide, __builtin_shufflevector(v, v, 0, 0, 1, 1));
+        store4(wide + 4, __builtin_shufflevector(v, v, 2, 2, 3, 3));
+    }
+}
+
+template <>
+void widen_by<3>(const std::uint32_t* __restrict source, std::uint32_t* __restrict wide) {
+    for (int x = 0; x < platform::Frame::kWidth; x += 4, wide += 12) {
+        const Pixels4 v = load4(source + x);
+        store4(wide, __builtin_shufflevector(v, v, 0, 0, 0, 1));
+        store4(wide + 4, __builtin_shufflevector(v, v, 1, 1, 2, 2));
+        store4(wide + 8, __builtin_shufflevector(v, v, 2, 3, 3, 3));
     }
 }
 
@@ -33,11 +68,22 @@ constexpr std::array<Widen, 9> kWholeFactors = {nullptr,     widen_by<1>, widen_
                                                 widen_by<3>, widen_by<4>, widen_by<5>,
                                                 widen_by<6>, widen_by<7>, widen_by<8>};
 
-// Kept apart, with the rows declared not to overlap, so that the compiler can blend several
-// pixels per instruction.
-void mix_rows(const std::uint32_t* __restrict a, const std::uint32_t* __restrict b,
-              std::uint32_t* __restrict out, int width, int weight_a) {
-    for (int x = 0; x < width; ++x) out[x] = mix(a[x], b[x], weight_a);
+// mix() on four pixels at once, each channel a 16-bit lane: the same products and the same
+// rounding down, so the same pixels.
+Pixels4 mix4(Pixels4 a, Pixels4 b, std::uint16_t weight_a) {
+    const auto wide_a = __builtin_convertvector(reinterpret_cast<Bytes16>(a), Channels16);
+    const auto wide_b = __builtin_convertvector(reinterpret_cast<Bytes16>(b), Channels16);
+    const Channels16 mixed =
+        (wide_a * weight_a + wide_b * static_cast<std::uint16_t>(kFull - weight_a)) >> 8;
+    return reinterpret_cast<Pixels4>(__builtin_convertvector(mixed, Bytes16)) | 0xFF000000u;
+}
+
+void mix_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int width,
+              int weight_a) {
+    const auto weight = static_cast<std::uint16_t>(weight_a);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) store4(out + x, mix4(load4(a + x), load4(b + x), weight));
+    for (; x < width; ++x) out[x] = mix(a[x], b[x], weight_a);
 }
 
 }  // namespace

@@ -86,3 +86,66 @@ TEST(PictureScaler, OnlyTheRowsOfAChangedLineAreDrawnAgain) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// The box filter written out per output pixel: along each axis an output pixel copies the one
+// source pixel it lies in, or mixes the two it straddles by the share (in 1/256, rounded down)
+// that the first covers; rows are mixed from the columns' results. Channel by channel,
+// (a * wa + b * (256 - wa)) >> 8.
+struct Tap {
+    int first, weight;
+};
+
+Tap box_tap(int t, int source, int target) {
+    const long long start = 1LL * t * source;
+    const int first = static_cast<int>(start / target);
+    const long long first_end = 1LL * (first + 1) * target;
+    if (start + source <= first_end || first + 1 >= source) return {first, 256};
+    return {first, static_cast<int>((first_end - start) * 256 / source)};
+}
+
+std::uint32_t mix_channels(std::uint32_t a, std::uint32_t b, int wa) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const std::uint32_t c =
+            (((a >> shift) & 0xFF) * wa + ((b >> shift) & 0xFF) * (256 - wa)) >> 8;
+        out |= c << shift;
+    }
+    return out;
+}
+
+TEST(PictureScaler, EveryWindowSizeGetsTheBoxFilterPixelForPixel) {
+    platform::Frame frame;
+    std::uint32_t seed = 1;
+    for (std::uint32_t& p : frame.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        p = 0xFF000000u | (seed >> 8);
+    }
+    for (const auto& [width, height] :
+         {std::pair{320, 240}, std::pair{640, 480}, std::pair{960, 720}, std::pair{1000, 750},
+          std::pair{1440, 1080}, std::pair{1920, 1440}}) {
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+        PictureScaler().scale(frame, width, height, out.data(), width);
+        auto column = [&](int y, int x) {
+            const Tap tx = box_tap(x, 320, width);
+            const std::uint32_t a = frame.pixel(tx.first, y);
+            return tx.weight == 256 ? a : mix_channels(a, frame.pixel(tx.first + 1, y), tx.weight);
+        };
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            const Tap ty = box_tap(y, 200, height);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t a = column(ty.first, x);
+                const std::uint32_t expected =
+                    ty.weight == 256 ? a : mix_channels(a, column(ty.first + 1, x), ty.weight);
+                wrong += out[static_cast<std::size_t>(y) * width + x] != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << width << " x " << height;
+    }
+}
+
+}  // namespace
+}  // namespace host
