@@ -160,8 +160,9 @@ void write_frame_png(const std::string& path, const platform::Frame& frame) {
 std::string encode_frame_png(const platform::Frame& frame) {
     std::string bytes;
     ErrorText error;
-    if (!encode(nullptr, &bytes, platform::Frame::kWidth, platform::Frame::kHeight, 3,
-                frame.rgb.data(), &error)) {
+    const std::vector<std::uint8_t> rgb = frame.rgb_bytes();
+    if (!encode(nullptr, &bytes, platform::Frame::kWidth, platform::Frame::kHeight, 3, rgb.data(),
+                &error)) {
         throw PngError(std::string("PNG: ") + error.message);
     }
     return bytes;
