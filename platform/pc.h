@@ -70,6 +70,20 @@ class Pc {
         vga_.write_memory(offset, value);
     }
 
+    // --- string instructions with DS = ES = A000 (string_moves.cpp) ---------------------------
+    // The direction flag: clear, SI and DI count up after each byte; set, they count down.
+    enum class Direction { Up, Down };
+    // REP MOVSB: count bytes from src to dst, each one read (which loads the latches) and then
+    // one write, the offsets wrapping at 64 KiB. Time, retraces and interrupts come between the
+    // same two accesses as in the loop of single reads and writes.
+    void vram_move(std::uint16_t dst, std::uint16_t src, std::uint16_t count, Direction direction);
+    // REP STOSB: count writes of value from dst on.
+    void vram_fill(std::uint16_t dst, std::uint8_t value, std::uint16_t count, Direction direction);
+    // Wide moves copy whole runs per plane where that is exact; the byte loop is the reference
+    // they are tested against.
+    enum class StringMoves { Wide, ByteLoop };
+    void set_string_moves(StringMoves how) { string_moves_ = how; }
+
     // --- interrupts ---------------------------------------------------------------------------
     void cli();
     void sti();
@@ -130,6 +144,9 @@ class Pc {
         if (keyboard_.irq_pending()) deliver_interrupts();
     }
     bool deliver_interrupts();
+    // How many string-instruction bytes of `cycles_per_byte` memory cycles each can go before
+    // anything could happen between two of them (a retrace falls due or an interrupt is taken).
+    std::uint32_t quiet_string_bytes(std::uint32_t cycles_per_byte, std::uint32_t wanted) const;
     // The devices' side of a port write, after the bus cycle.
     void write_port(std::uint16_t port, std::uint8_t value);
 
@@ -154,6 +171,7 @@ class Pc {
     // retrace bit mean the program is polling for an edge, so the machine may sleep until it.
     bool last_call_was_status_read_ = false;
     bool last_status_retrace_bit_ = false;
+    StringMoves string_moves_ = StringMoves::Wide;
 
     RetraceListener retrace_listener_;
     PortObserver port_observer_;

@@ -29,6 +29,11 @@ class Vga {
 
     std::uint8_t read_memory(std::uint16_t offset);
     void write_memory(std::uint16_t offset, std::uint8_t value);
+    // What count rounds of read_memory(src) then write_memory(dst) do, the offsets stepping by
+    // +1 or -1 and wrapping at 64 KiB (vga_memory.cpp).
+    void move_memory(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step);
+    // What count calls of write_memory(dst, value) do, dst stepping by +1 or -1.
+    void fill_memory(std::uint16_t dst, std::uint8_t value, std::uint32_t count, int step);
 
     // At the start of vertical retrace the CRTC latches the start address and the attribute
     // controller the pixel panning; the next frame is composed from them.
@@ -84,6 +89,12 @@ class Vga {
 
     // Memory path (vga_memory.cpp).
     bool memory_window_decoded() const;
+    bool writes_cpu_byte_as_is() const;
+    std::uint8_t rotated_cpu_byte(std::uint8_t value) const;
+    std::uint8_t plane_write_result(int plane, std::uint8_t rotated) const;
+    bool planar_paths_ready() const;
+    void copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step);
+    void note_write_run(std::uint16_t first, std::uint32_t count, int step);
     void require_modelled_read_path() const;
     void require_modelled_write_path() const;
 

@@ -1,5 +1,7 @@
 // The CPU's path into the four planes: address decoding (chain-4 or planar), the latches that
 // every read loads, and write mode 0 (rotate, set/reset, function with the latch, Bit Mask).
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/vga.h"
@@ -100,6 +102,25 @@ std::uint8_t Vga::read_memory(std::uint16_t offset) {
 
 // Write mode 0, per plane: the rotated CPU byte or the plane's set/reset value, combined with the
 // latch by the function, then Bit Mask picks each bit from that result (1) or the latch (0).
+std::uint8_t Vga::plane_write_result(int plane, std::uint8_t rotated) const {
+    const std::uint8_t bit_mask = gc_[kGcBitMask];
+    const auto function = static_cast<Function>((gc_[kGcDataRotate] >> kFunctionShift) & 3);
+    const bool set_reset_enabled = (gc_[kGcEnableSetReset] >> plane) & 1;
+    const std::uint8_t set_reset = ((gc_[kGcSetReset] >> plane) & 1) ? 0xFF : 0x00;
+    const std::uint8_t data = set_reset_enabled ? set_reset : rotated;
+    const std::uint8_t result = combine(function, data, latches_[plane]);
+    return static_cast<std::uint8_t>((result & bit_mask) | (latches_[plane] & ~bit_mask));
+}
+
+bool Vga::writes_cpu_byte_as_is() const {
+    return gc_[kGcBitMask] == 0xFF && gc_[kGcDataRotate] == 0 &&
+           (gc_[kGcEnableSetReset] & 0x0F) == 0;
+}
+
+std::uint8_t Vga::rotated_cpu_byte(std::uint8_t value) const {
+    return rotate_right(value, gc_[kGcDataRotate] & kRotateCountMask);
+}
+
 // With Bit Mask 0 a write stores the latches: the four-pixel copy of the planar modes.
 void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
     if (!memory_window_decoded()) return;
@@ -109,24 +130,140 @@ void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
     }
     const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], seq_[kSeqMapMask] & 0x0F);
     if (access.planes != 0) note_write(access.address);
-    const std::uint8_t bit_mask = gc_[kGcBitMask];
-    if (bit_mask == 0) {
+    if (gc_[kGcBitMask] == 0) {
         // Every bit comes from the latches, whatever the data: the four-pixel copy.
         for (int p = 0; p < kPlanes; ++p) {
             if (access.planes & (1u << p)) planes_[p][access.address] = latches_[p];
         }
         return;
     }
-    const std::uint8_t rotated = rotate_right(value, gc_[kGcDataRotate] & kRotateCountMask);
-    const auto function = static_cast<Function>((gc_[kGcDataRotate] >> kFunctionShift) & 3);
+    if (writes_cpu_byte_as_is()) {
+        // Bit Mask FFh, no rotation, no function, no set/reset: how pixels are drawn.
+        for (int p = 0; p < kPlanes; ++p) {
+            if (access.planes & (1u << p)) planes_[p][access.address] = value;
+        }
+        return;
+    }
+    const std::uint8_t rotated = rotated_cpu_byte(value);
     for (int p = 0; p < kPlanes; ++p) {
-        if ((access.planes & (1u << p)) == 0) continue;
-        const bool set_reset_enabled = (gc_[kGcEnableSetReset] >> p) & 1;
-        const std::uint8_t set_reset = ((gc_[kGcSetReset] >> p) & 1) ? 0xFF : 0x00;
-        const std::uint8_t data = set_reset_enabled ? set_reset : rotated;
-        const std::uint8_t result = combine(function, data, latches_[p]);
-        planes_[p][access.address] =
-            static_cast<std::uint8_t>((result & bit_mask) | (latches_[p] & ~bit_mask));
+        if (access.planes & (1u << p)) planes_[p][access.address] = plane_write_result(p, rotated);
+    }
+}
+
+// --- string instructions ---------------------------------------------------------------------
+//
+// The string instructions' side of the memory path: a run of reads and writes with nothing else
+// in between. In the planar modes, with Bit Mask 0, each byte of a move stores in every enabled
+// plane what its read just latched from the same plane, and each byte of a fill stores the same
+// value per plane (a fill reads nothing, so the latches hold still). Both are then plane-wide
+// memory copies, which is what drawing code spends most of its time on. Everything else goes
+// byte by byte through read_memory and write_memory.
+
+namespace {
+
+constexpr std::uint32_t kOffsets = 0x10000;
+constexpr std::uint32_t kShortRun = 16;
+
+std::uint16_t advance(std::uint16_t offset, std::uint32_t count, int step) {
+    return static_cast<std::uint16_t>(offset + static_cast<std::int64_t>(step) * count);
+}
+
+// Bytes from offset on, stepping by step, before the offset wraps around 64 KiB.
+std::uint32_t bytes_before_wrap(std::uint16_t offset, int step) {
+    return step > 0 ? kOffsets - offset : offset + 1u;
+}
+
+// The lowest offset a run touches.
+std::uint16_t run_low(std::uint16_t first, std::uint32_t count, int step) {
+    return step > 0 ? first : static_cast<std::uint16_t>(first - (count - 1));
+}
+
+// A copy in order reads a byte it has already written only when the destination runs ahead
+// of the source by less than the length; a plain memmove would then differ from the loop.
+bool reads_own_writes(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
+    const std::int32_t ahead = step > 0 ? dst - src : src - dst;
+    return ahead > 0 && static_cast<std::uint32_t>(ahead) < count;
+}
+
+}  // namespace
+
+// Planar addressing in a decoded window, with both paths already found modelled: then an
+// address is the same in every plane and the checks of the first access have been made.
+bool Vga::planar_paths_ready() const {
+    return memory_window_decoded() && read_path_checked_ && write_path_checked_ &&
+           (seq_[kSeqMemoryMode] & kChain4) == 0;
+}
+
+void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
+    if ((seq_[kSeqMapMask] & 0x0F) == 0 || count == 0) return;
+    const std::uint16_t low = run_low(first, count, step);
+    note_write(low);
+    note_write(static_cast<std::uint16_t>(low + (count - 1)));
+}
+
+// Neither offset wraps inside the run, and no byte is read after the run wrote it. The latches
+// end up holding the last byte read, which the run had not changed yet.
+void Vga::copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
+    const std::uint16_t last_src = advance(src, count - 1, step);
+    const std::uint16_t dst_low = run_low(dst, count, step);
+    const std::uint16_t src_low = run_low(src, count, step);
+    const std::uint8_t map_mask = seq_[kSeqMapMask] & 0x0F;
+    for (int p = 0; p < kPlanes; ++p) latches_[p] = planes_[p][last_src];
+    for (int p = 0; p < kPlanes; ++p) {
+        if ((map_mask & (1u << p)) == 0) continue;
+        std::uint8_t* plane = planes_[p].data();
+        if (count <= kShortRun) {
+            // A tile row: a call to memmove would cost more than its few bytes.
+            std::array<std::uint8_t, kShortRun> held;
+            for (std::uint32_t n = 0; n < count; ++n) held[n] = plane[src_low + n];
+            for (std::uint32_t n = 0; n < count; ++n) plane[dst_low + n] = held[n];
+        } else {
+            std::memmove(plane + dst_low, plane + src_low, count);
+        }
+    }
+    note_write_run(dst, count, step);
+}
+
+void Vga::move_memory(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
+    while (count > 0) {
+        std::uint32_t run = 1;
+        if (planar_paths_ready() && gc_[kGcBitMask] == 0) {
+            run = std::min({count, bytes_before_wrap(dst, step), bytes_before_wrap(src, step)});
+        }
+        if (run > 1 && !reads_own_writes(dst, src, run, step)) {
+            copy_latched_run(dst, src, run, step);
+        } else {
+            for (std::uint32_t n = 0; n < run; ++n) {
+                write_memory(advance(dst, n, step), read_memory(advance(src, n, step)));
+            }
+        }
+        dst = advance(dst, run, step);
+        src = advance(src, run, step);
+        count -= run;
+    }
+}
+
+void Vga::fill_memory(std::uint16_t dst, std::uint8_t value, std::uint32_t count, int step) {
+    // The first write checks the path; without a decoded window no write lands at all.
+    while (count > 0 && !(memory_window_decoded() && write_path_checked_ &&
+                          (seq_[kSeqMemoryMode] & kChain4) == 0)) {
+        write_memory(dst, value);
+        dst = advance(dst, 1, step);
+        --count;
+    }
+    const std::uint8_t map_mask = seq_[kSeqMapMask] & 0x0F;
+    const std::uint8_t rotated = rotated_cpu_byte(value);
+    std::array<std::uint8_t, kPlanes> stored{};
+    for (int p = 0; p < kPlanes; ++p) stored[p] = plane_write_result(p, rotated);
+    while (count > 0) {
+        const std::uint32_t run = std::min(count, bytes_before_wrap(dst, step));
+        const std::uint16_t low = run_low(dst, run, step);
+        for (int p = 0; p < kPlanes; ++p) {
+            if (map_mask & (1u << p)) std::memset(&planes_[p][low], stored[p], run);
+        }
+        note_write_run(dst, run, step);
+        dst = advance(dst, run, step);
+        count -= run;
     }
 }
 

@@ -45,7 +45,7 @@ void wait_for_key_release() {
 }
 
 void clear_page(std::uint16_t page) {
-    for (std::uint16_t i = 0; i < PAGE_BYTES; ++i) vram[static_cast<std::uint16_t>(page + i)] = 0;
+    vga::fill_video_bytes(page, 0, PAGE_BYTES);
 }
 
 }  // namespace

@@ -43,10 +43,6 @@ constexpr std::uint8_t LINE_COMPARE_BIT_8 = 0x10;  // in Overflow
 constexpr std::uint8_t LINE_COMPARE_LOW = 0x77;
 constexpr std::uint8_t PANNING_COMPATIBILITY = 0x20;  // Attribute Mode Control bit 5
 
-void fill_video_memory(std::uint16_t offset, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) vram[static_cast<std::uint16_t>(offset + i)] = 0;
-}
-
 // The CRTC registers are read back through the data port, so single bits can be changed.
 void modify_crtc(std::uint8_t index, std::uint8_t clear_bits, std::uint8_t set_bits) {
     hw::outp(vga::CRTC_INDEX, index);
@@ -73,10 +69,10 @@ void init_video_layout() {
     tile_cache_base = TILE_CACHE_OFFSET;
 
     vga::write_register(vga::SEQUENCER_INDEX, vga::SEQ_MAP_MASK, vga::ALL_PLANES);
-    fill_video_memory(STATUS_AREA_OFFSET, STATUS_ROWS * SCREEN_STRIDE);
-    fill_video_memory(show_page, PAGE_BYTES);
-    fill_video_memory(draw_page, PAGE_BYTES);
-    fill_video_memory(tile_cache_base, PAGE_BYTES);
+    vga::fill_video_bytes(STATUS_AREA_OFFSET, 0, STATUS_ROWS * SCREEN_STRIDE);
+    vga::fill_video_bytes(show_page, 0, PAGE_BYTES);
+    vga::fill_video_bytes(draw_page, 0, PAGE_BYTES);
+    vga::fill_video_bytes(tile_cache_base, 0, PAGE_BYTES);
 
     // The Offset register counts in words even in byte mode: 42 makes each row 84 bytes.
     vga::write_register(vga::CRTC_INDEX, vga::CRTC_OFFSET,

@@ -71,6 +71,20 @@ struct FarVideoPointer {
     }
 };
 
+// The string instructions with DS = ES = A000, offsets as DI and SI hold them. Up is the
+// direction flag clear (CLD), Down set (STD).
+using Direction = platform::Pc::Direction;
+// REP MOVSB: each byte one read and one write, so with Bit Mask 0 a latched copy of four pixels.
+inline void rep_movsb(std::uint16_t dst, std::uint16_t src, std::uint16_t count,
+                      Direction direction) {
+    machine().vram_move(dst, src, count, direction);
+}
+// REP STOSB: count writes of value.
+inline void rep_stosb(std::uint16_t dst, std::uint8_t value, std::uint16_t count,
+                      Direction direction) {
+    machine().vram_fill(dst, value, count, direction);
+}
+
 using InterruptHandler = platform::InterruptHandler;
 inline InterruptHandler dos_get_vector(std::uint8_t vector) {
     return machine().dos_get_vector(vector);

@@ -55,18 +55,26 @@ std::uint16_t row_start(std::uint16_t page, int row) {
     return static_cast<std::uint16_t>(page + row * screen_stride);
 }
 
+// Whole rows taken in the direction the bytes go follow each other in memory: one move does
+// them all, in the same order.
+bool rows_contiguous(const BlitShape& shape) {
+    return shape.bytes.count == screen_stride && shape.rows.step == shape.bytes.step;
+}
+
 // The registers are set once for the whole page; in between, every byte moved is four pixels.
 void run_blit(const BlitShape& shape, std::uint16_t src, std::uint16_t dst) {
     vga::write_register(vga::SEQUENCER_INDEX, vga::SEQ_MAP_MASK, vga::ALL_PLANES);
     vga::write_register(vga::GRAPHICS_INDEX, vga::GC_BIT_MASK, vga::BITS_FROM_LATCHES);
     const RowRun& rows = shape.rows;
     const ByteRun& bytes = shape.bytes;
-    for (int n = 0, r = rows.first; n < rows.count; ++n, r += rows.step) {
+    const bool one_block = rows_contiguous(shape);
+    const int moves = one_block ? 1 : rows.count;
+    const int count = one_block ? rows.count * bytes.count : bytes.count;
+    for (int n = 0, r = rows.first; n < moves; ++n, r += rows.step) {
         const std::uint16_t dst_row = row_start(dst, r + rows.dst_row_shift);
         const std::uint16_t src_row = row_start(src, r + rows.src_row_shift);
         vga::copy_latched(static_cast<std::uint16_t>(dst_row + bytes.dst_first),
-                          static_cast<std::uint16_t>(src_row + bytes.src_first), bytes.count,
-                          bytes.step);
+                          static_cast<std::uint16_t>(src_row + bytes.src_first), count, bytes.step);
     }
     vga::write_register(vga::GRAPHICS_INDEX, vga::GC_BIT_MASK, vga::BITS_FROM_CPU);
 }

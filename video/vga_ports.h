@@ -1,5 +1,5 @@
 // The VGA ports and register indices the video engine programs, and the two idioms every drawing
-// operation is built from: an indexed register write and a run of latched byte copies.
+// operation is built from: an indexed register write and a string move of latched bytes.
 #pragma once
 
 #include <cstdint>
@@ -54,15 +54,19 @@ inline void write_register_word(std::uint16_t index_port, std::uint8_t index, st
     hw::outpw(index_port, static_cast<std::uint16_t>((value << 8) | index));
 }
 
-// Copies count bytes inside video memory, one read and one write each, from the first byte on in
-// steps of +1 or -1. With Bit Mask 0 each write stores the latches that its read loaded, so every
-// byte carries four pixels, one from each plane.
+// Copies count bytes inside video memory with one REP MOVSB, from the first byte on in steps of
+// +1 (CLD) or -1 (STD). With Bit Mask 0 each write stores the latches that its read loaded, so
+// every byte carries four pixels, one from each plane.
 inline void copy_latched(std::uint16_t dst, std::uint16_t src, int count, int step) {
-    for (int n = 0; n < count; ++n) {
-        vram[dst] = vram[src];
-        dst = static_cast<std::uint16_t>(dst + step);
-        src = static_cast<std::uint16_t>(src + step);
-    }
+    hw::rep_movsb(static_cast<std::uint16_t>(vram.offset + dst),
+                  static_cast<std::uint16_t>(vram.offset + src), static_cast<std::uint16_t>(count),
+                  step > 0 ? hw::Direction::Up : hw::Direction::Down);
+}
+
+// Stores value into count bytes from offset on with one REP STOSB (CLD).
+inline void fill_video_bytes(std::uint16_t offset, std::uint8_t value, std::uint16_t count) {
+    hw::rep_stosb(static_cast<std::uint16_t>(vram.offset + offset), value, count,
+                  hw::Direction::Up);
 }
 
 }  // namespace vosk::vga
