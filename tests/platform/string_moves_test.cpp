@@ -98,7 +98,7 @@ struct Witness {
     void watch(Pc& pc) {
         pc.set_retrace_listener([this, &pc](std::uint64_t retrace, const platform::Frame& frame) {
             std::uint64_t sum = retrace * 1000003u + pc.now_dots();
-            for (std::uint8_t byte : frame.rgb) sum = sum * 31 + byte;
+            for (std::uint32_t pixel : frame.pixels) sum = sum * 31 + pixel;
             frames.push_back(sum);
         });
     }
@@ -225,7 +225,7 @@ TEST(StringMoves, RetracesAndKeyboardInterruptsComeBetweenTheSameTwoBytes) {
             [&pc, &frames, m](std::uint64_t retrace, const platform::Frame& frame) {
                 pc.keyboard().enqueue({static_cast<std::uint8_t>(retrace), 0x9E});
                 std::uint64_t sum = pc.now_dots();
-                for (std::uint8_t byte : frame.rgb) sum = sum * 31 + byte;
+                for (std::uint32_t pixel : frame.pixels) sum = sum * 31 + pixel;
                 frames[m].push_back(sum);
             });
         // Display start 0: the copies land in the picture.
