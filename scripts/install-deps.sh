@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, if any are missing.
+#   scripts/install-deps.sh [PACKAGE...]   (just these, when named)
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang-format
-          desktop-file-utils appstream lintian man-db dpkg-dev fakeroot file)
+          desktop-file-utils appstream lintian man-db dpkg-dev fakeroot file
+          emscripten node-acorn chromium chromium-driver python3-selenium)
+[ $# -gt 0 ] && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,25 @@
+// The program's calls out to the page (see web_main.cpp and web_front_end.cpp). Each hands its
+// work to the page object the page gave the module (Module.page, in index.html).
+mergeInto(LibraryManager.library, {
+  // Unwinds the program to the browser's event loop; the page wakes it after `ms` milliseconds.
+#if ASYNCIFY
+  page_wait__deps: ['$Asyncify'],
+#endif
+  page_wait: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      Module.page.wait(ms, wakeUp);
+    });
+  },
+  page_present: function(rgba, retrace) {
+    Module.page.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), retrace);
+  },
+  page_audio: function(samples, count) {
+    Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+  },
+  page_save_png: function(rgba, name) {
+    Module.page.savePng(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), UTF8ToString(name));
+  },
+  page_finished: function(how, exitCode, error) {
+    Module.page.finished(UTF8ToString(how), exitCode, UTF8ToString(error));
+  },
+});

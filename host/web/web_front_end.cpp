@@ -1,0 +1,74 @@
+#include "host/web/web_front_end.h"
+
+extern "C" {
+// page_library.js
+void page_present(const std::uint8_t* rgba, double retrace);
+void page_audio(const std::int16_t* samples, int count);
+}
+
+namespace host::web {
+
+void to_rgba(const platform::Frame& frame, RgbaFrame& out) {
+    for (std::size_t pixel = 0; pixel < out.size() / 4; ++pixel) {
+        out[pixel * 4 + 0] = frame.rgb[pixel * 3 + 0];
+        out[pixel * 4 + 1] = frame.rgb[pixel * 3 + 1];
+        out[pixel * 4 + 2] = frame.rgb[pixel * 3 + 2];
+        out[pixel * 4 + 3] = 0xFF;
+    }
+}
+
+WebFrontEnd::WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after)
+    : pc_(pc), sound_(sound), stop_after_(stop_after) {}
+
+bool WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
+    const PhysicalKey* key = find_physical_key(dom_code);
+    if (key == nullptr) return false;
+    send(down ? keyboard_.press(key->usage, repeat) : keyboard_.release(key->usage));
+    return true;
+}
+
+void WebFrontEnd::release_keys() {
+    for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes);
+}
+
+void WebFrontEnd::send(const ScanBytes& bytes) {
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+// Keys pressed since the last retrace reach the machine now, as a key script's events do.
+void WebFrontEnd::queue_input(std::uint64_t, platform::KeyboardController& keyboard) {
+    for (std::uint8_t byte : pending_) keyboard.enqueue(byte);
+    pending_.clear();
+}
+
+void WebFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
+                       std::uint64_t until_dots) {
+    if (!sound_) return;
+    synth_.add_changes(changes);
+    samples_.clear();
+    synth_.render_until(until_dots, samples_);
+    if (!samples_.empty()) page_audio(samples_.data(), static_cast<int>(samples_.size()));
+}
+
+// The frame is drawn when the thread goes back to the browser (show_latest); stop=R ends the
+// run here, with that retrace's frame the last one.
+void WebFrontEnd::present(const platform::Frame&) {
+    presented_retrace_ = pc_.retraces();
+    if (stop_after_ && presented_retrace_ >= *stop_after_) {
+        stopped_ = true;
+        throw platform::PowerOff{0};
+    }
+}
+
+const RgbaFrame& WebFrontEnd::latest_rgba() {
+    to_rgba(pc_.last_frame(), rgba_);
+    return rgba_;
+}
+
+void WebFrontEnd::show_latest() {
+    if (presented_retrace_ == shown_retrace_) return;
+    shown_retrace_ = presented_retrace_;
+    page_present(latest_rgba().data(), static_cast<double>(shown_retrace_));
+}
+
+}  // namespace host::web

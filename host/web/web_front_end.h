@@ -1,0 +1,63 @@
+// The page's side of a session: keys from the browser into the keyboard controller at the next
+// retrace, the picture onto the page's canvas, the speaker into Web Audio, and stop=R.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/session.h"
+#include "host/set1_keyboard.h"
+#include "host/speaker_synth.h"
+#include "platform/frame.h"
+#include "platform/pc.h"
+
+namespace host::web {
+
+using RgbaFrame = std::array<std::uint8_t, platform::Frame::kWidth * platform::Frame::kHeight * 4>;
+
+// The canvas takes RGBA; the alpha channel is always opaque, so the picture is exactly the RGB.
+void to_rgba(const platform::Frame& frame, RgbaFrame& out);
+
+class WebFrontEnd final : public FrontEnd {
+  public:
+    WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after);
+
+    // From the page's key handlers. Returns whether the key is one the PC keyboard has (the page
+    // then keeps the browser from acting on it).
+    bool key_event(std::string_view dom_code, bool down, bool repeat);
+    // Set-1 bytes from any other source the page has (a gamepad mapping, an on-screen key).
+    void queue_scan_code(std::uint8_t byte) { pending_.push_back(byte); }
+    // The page lost the focus: the break of every key still held.
+    void release_keys();
+
+    // Hands the latest frame to the page, if it changed since the page last got one.
+    void show_latest();
+    const RgbaFrame& latest_rgba();
+
+    bool stopped() const { return stopped_; }
+
+    void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
+    void play(const std::vector<platform::SpeakerChange>& changes,
+              std::uint64_t until_dots) override;
+    void present(const platform::Frame& frame) override;
+
+  private:
+    void send(const ScanBytes& bytes);
+
+    platform::Pc& pc_;
+    bool sound_;
+    std::optional<std::uint64_t> stop_after_;
+    bool stopped_ = false;
+    Set1Keyboard keyboard_;
+    std::vector<std::uint8_t> pending_;
+    SpeakerSynth synth_;
+    std::vector<std::int16_t> samples_;
+    RgbaFrame rgba_{};
+    std::uint64_t presented_retrace_ = 0;
+    std::uint64_t shown_retrace_ = 0;
+};
+
+}  // namespace host::web

@@ -1,0 +1,129 @@
+// mrvosk in a web page: the same machine and the same game, with the browser as the display,
+// the keyboard and the sound card.
+//
+// The page starts the program with the command line it built from its URL: the headless
+// program's options (--time, --keys of a file the page fetched into memory, --trace to a device
+// the page reads) and two of its own, --page-fast and --page-stop R.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/errors.h"
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/session.h"
+#include "host/web/web_front_end.h"
+#include "host/web/web_time.h"
+#include "platform/pc.h"
+
+extern "C" {
+// page_library.js: the run is over. `how` is "ended" (the game returned), "stopped" (stop=R) or
+// "failed" (with the program's one-line error).
+void page_finished(const char* how, int exit_code, const char* error);
+}
+
+namespace host::web {
+namespace {
+
+WebFrontEnd* front_end = nullptr;
+
+struct PageOptions {
+    bool fast = false;
+    std::optional<std::uint64_t> stop_after;
+    bool sound = true;
+    std::vector<std::string> program_args;
+};
+
+PageOptions split_page_options(int argc, char** argv) {
+    PageOptions page;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--page-fast") {
+            page.fast = true;
+            page.sound = false;  // sound at many times its speed is no use to anyone
+        } else if (arg == "--page-stop" && i + 1 < argc) {
+            page.stop_after = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            page.program_args.emplace_back(arg);
+        }
+    }
+    return page;
+}
+
+int run_page(const PageOptions& page) {
+    const Options options = parse_options(page.program_args);
+    std::vector<KeyEvent> script;
+    if (options.keys_path) script = load_key_script(*options.keys_path);
+
+    auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock,
+                                           [] {
+                                               if (front_end != nullptr) front_end->show_latest();
+                                           });
+    platform::Pc pc(std::move(time));
+    if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
+    WebFrontEnd web(pc, page.sound, page.stop_after);
+    front_end = &web;
+    struct Forget {
+        ~Forget() { front_end = nullptr; }
+    } forget;
+    Session session(options, std::move(script), pc);
+    session.set_front_end(&web);
+    const int exit_code = session.run();
+    web.show_latest();
+    page_finished(web.stopped() ? "stopped" : "ended", exit_code, "");
+    return exit_code;
+}
+
+void fail(const char* message, int exit_code) {
+    const std::string line = std::string("mrvosk: ") + message;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    page_finished("failed", exit_code, line.c_str());
+}
+
+}  // namespace
+}  // namespace host::web
+
+// The page's calls into the running machine. They come while the program is waiting in the
+// browser's event loop, never in the middle of a machine call.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int mrvosk_key(const char* dom_code, int down, int repeat) {
+    if (host::web::front_end == nullptr) return host::find_physical_key(dom_code) != nullptr;
+    return host::web::front_end->key_event(dom_code, down != 0, repeat != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void mrvosk_queue_scan_code(int byte) {
+    if (host::web::front_end != nullptr) {
+        host::web::front_end->queue_scan_code(static_cast<std::uint8_t>(byte));
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void mrvosk_release_keys() {
+    if (host::web::front_end != nullptr) host::web::front_end->release_keys();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    using namespace host::web;
+    const PageOptions page = split_page_options(argc, argv);
+    // Once the program has waited in the browser, main's return value goes nowhere: the page
+    // hears how the run ended from page_finished.
+    try {
+        return run_page(page);
+    } catch (const host::UsageError& error) {
+        fail(error.what(), 2);
+    } catch (const host::RunError& error) {
+        fail(error.what(), 1);
+    } catch (const std::exception& error) {
+        fail(error.what(), 1);
+    }
+    return 1;
+}

@@ -1,0 +1,38 @@
+// The page's clock: virtual time, exactly as in the other hosts, with the waits handed to the
+// browser. A page cannot block, so wherever the machine would sleep (a program waiting for the
+// display or idling for input) the game's stack is unwound to the browser's event loop and
+// rewound when the wait is over (Asyncify).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/time_source.h"
+
+namespace host::web {
+
+enum class Pacing {
+    wall_clock,  // 70.086 retraces a second, whatever the display's refresh
+    fast,        // unpaced, as headless; the page gets the thread back every few milliseconds
+};
+
+class PageTime final : public platform::TimeSource {
+  public:
+    // `before_yield` runs whenever the thread goes back to the browser: the page shows the
+    // latest frame then, so it draws only what can be seen.
+    PageTime(Pacing pacing, std::function<void()> before_yield);
+
+  protected:
+    void pace(std::uint64_t now) override;
+
+  private:
+    void yield_for(double milliseconds);
+
+    Pacing pacing_;
+    std::function<void()> before_yield_;
+    double origin_ms_;      // wall time at dot zero (paced)
+    double last_yield_ms_;  // fast
+};
+
+}  // namespace host::web

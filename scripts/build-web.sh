@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the game for the browser into build/web/: index.html, mrvosk.js and mrvosk.wasm, all a
+# static web server needs. Uses Debian's emscripten (installed if missing) and no SDL port: the
+# page talks to the browser through host/web/.
+#
+#   scripts/build-web.sh [OUT_DIR]     (default build/web; the objects go to OUT_DIR-obj)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-build/web}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+obj=$out-obj
+scripts/install-deps.sh emscripten node-acorn build-essential ninja-build python3
+# Debian's emscripten looks for acorn with Node's default paths.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+mkdir -p "$obj/callgraph"
+
+version=$(sed -n 's/^project(mrvosk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# The host files the page can use: all of host/ that builds without SDL or libpng, except the
+# PNG writer, which the page replaces with a download (host/web/web_screenshot.cpp).
+host_sources=()
+for f in host/*.cpp; do
+    case $f in host/main.cpp | host/screenshot.cpp | host/png_io.cpp) continue ;; esac
+    grep -qE '#include ["<](SDL|png|host/(window_front_end|display_window|audio_output|png_io)\.h)' "$f" \
+        && continue
+    host_sources+=("$f")
+done
+game_sources=(platform/*.cpp shell/*.cpp video/*.cpp world/*.cpp devices/*.cpp screens/*.cpp data/*.cpp)
+web_sources=(host/web/web_main.cpp host/web/web_front_end.cpp host/web/web_time.cpp
+             host/web/web_screenshot.cpp)
+tile_sources=$(ls data/tiles/*.txt | LC_ALL=C sort | tr '\n' ' ')
+
+# -O2, not -Os: -Os makes the video-memory path several times slower for a few percent of size.
+# The platform ends a run by throwing, so exceptions are on.
+cflags="-std=c++20 -O2 -fexceptions -Wall -Wextra -I$root -I$obj/generated -DVOSK_VERSION=\\\"$version\\\""
+# Asyncify only the functions on the way from main to the waits (see host/web/asyncify_list.py).
+link_common="-O2 -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=createMrvosk -sENVIRONMENT=web
+ -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=2MB
+ -sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
+ --js-library $root/host/web/page_library.js"
+asyncify="-sASYNCIFY=1 -sASYNCIFY_IMPORTS=[page_wait] -sASYNCIFY_STACK_SIZE=65536"
+
+link_common=$(echo $link_common)  # one line for ninja
+objects=()
+{
+    echo "builddir = $obj"
+    echo "rule cxx"
+    echo "  command = em++ $cflags -MD -MF \$out.d -c \$in -o \$out"
+    echo "  depfile = \$out.d"
+    echo "  deps = gcc"
+    echo "  description = em++ \$in"
+    echo "rule native"
+    echo "  command = c++ -std=c++20 -O1 -I$root -I$obj/generated \$in -o \$out"
+    echo "  description = c++ \$out"
+    echo "rule tilesheet"
+    echo "  command = \$in \$out $tile_sources"
+    echo "rule favicon"
+    echo "  command = \$in \$out"
+    # The same link without Asyncify, names kept: the program as Asyncify will see it.
+    echo "rule callgraph"
+    echo "  command = em++ $link_common --profiling-funcs \$in -o $obj/callgraph/mrvosk.js && wasm-dis $obj/callgraph/mrvosk.wasm -o $obj/callgraph/mrvosk.wat && python3 $root/host/web/asyncify_list.py $obj/callgraph/mrvosk.wat \$out"
+    echo "  description = finding the functions on the way to the waits"
+    echo "rule link"
+    echo "  command = em++ $link_common $asyncify -sASYNCIFY_ONLY=@$obj/asyncify-only.json \$objs -o $out/mrvosk.js"
+    echo "  description = linking mrvosk.wasm"
+    echo "rule page"
+    echo "  command = python3 $root/host/web/assemble_page.py $root/host/web $obj/favicon.svg \$out"
+    echo "  description = index.html"
+
+    echo "build $obj/vosk-tilesheet: native $root/tools/tilesheet/main.cpp $root/tools/tilesheet/tile_source.cpp"
+    echo "build $obj/generated/data/tile_sheet.cpp: tilesheet $obj/vosk-tilesheet | $tile_sources"
+    echo "build $obj/web-favicon: native $root/host/web/favicon.cpp $root/data/palette.cpp $obj/generated/data/tile_sheet.cpp"
+    echo "build $obj/favicon.svg: favicon $obj/web-favicon"
+    for f in "${game_sources[@]}" "${host_sources[@]}" "${web_sources[@]}"; do
+        echo "build $obj/$f.o: cxx $root/$f"
+        objects+=("$obj/$f.o")
+    done
+    echo "build $obj/tile_sheet.o: cxx $obj/generated/data/tile_sheet.cpp"
+    objects+=("$obj/tile_sheet.o")
+    echo "build $obj/asyncify-only.json: callgraph ${objects[*]} | $root/host/web/asyncify_list.py $root/host/web/page_library.js"
+    echo "build $out/mrvosk.js | $out/mrvosk.wasm: link $obj/asyncify-only.json | ${objects[*]} $root/host/web/page_library.js"
+    echo "  objs = ${objects[*]}"
+    echo "build $out/index.html: page | $root/host/web/index.html $root/host/web/page.js $root/host/web/page.css $root/host/web/assemble_page.py $obj/favicon.svg"
+} > "$obj/build.ninja.new"
+cmp -s "$obj/build.ninja.new" "$obj/build.ninja" || mv "$obj/build.ninja.new" "$obj/build.ninja"
+rm -f "$obj/build.ninja.new"
+ninja -f "$obj/build.ninja" -j "${WEB_JOBS:-8}"
+ls -l "$out"
