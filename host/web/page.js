@@ -16,6 +16,7 @@
   let frameShown = false;
 
   // --- what scripts and tests see ---------------------------------------------------------
+  let machine = null;  // the running program's module
   const automation = {
     retrace: 0,
     state: 'loading',
@@ -26,7 +27,15 @@
     shot() {
       return pngOfFrame().toDataURL('image/png');
     },
+    // The live keys so far as a key script: with the same time= it replays headless.
+    get recordedKeys() {
+      if (machine !== null && automation.state === 'running') {
+        recordedKeys = machine.ccall('mrvosk_recorded_keys', 'string', [], []);
+      }
+      return recordedKeys;
+    },
   };
+  let recordedKeys = '';
   window.mrvosk = automation;
 
   function pngOfFrame() {
@@ -232,7 +241,6 @@
   $('mute').addEventListener('click', toggleMute);
 
   // --- keys ---------------------------------------------------------------------------------
-  let machine = null;  // the running program's module
   const hostKeysDown = new Set();
 
   // Keys the page keeps for itself; the game never sees them.
@@ -307,6 +315,7 @@
   }
 
   function finished(how, exitCode, error) {
+    void automation.recordedKeys;  // the last of them, while the program still has them
     automation.exitCode = exitCode;
     if (how === 'failed') {
       automation.error = error;
@@ -341,6 +350,7 @@
     automation.exitCode = null;
     automation.output = '';
     automation.trace = [];
+    recordedKeys = '';
     textScreen.hidden = true;
     canvas.hidden = false;
     $('again').hidden = true;

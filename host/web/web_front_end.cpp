@@ -23,21 +23,24 @@ WebFrontEnd::WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64
 bool WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
     const PhysicalKey* key = find_physical_key(dom_code);
     if (key == nullptr) return false;
-    send(down ? keyboard_.press(key->usage, repeat) : keyboard_.release(key->usage));
+    send(down ? keyboard_.press(key->usage, repeat) : keyboard_.release(key->usage), down);
     return true;
 }
 
 void WebFrontEnd::release_keys() {
-    for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes);
+    for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
 }
 
-void WebFrontEnd::send(const ScanBytes& bytes) {
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+void WebFrontEnd::send(const ScanBytes& bytes, bool down) {
+    if (!bytes.empty()) pending_.push_back({bytes, down});
 }
 
 // Keys pressed since the last retrace reach the machine now, as a key script's events do.
-void WebFrontEnd::queue_input(std::uint64_t, platform::KeyboardController& keyboard) {
-    for (std::uint8_t byte : pending_) keyboard.enqueue(byte);
+void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
+    for (const PendingKey& key : pending_) {
+        for (std::uint8_t byte : key.bytes) keyboard.enqueue(byte);
+        recorder_.record(retrace, key.bytes, key.down);
+    }
     pending_.clear();
 }
 

@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/key_script.h"
 #include "host/session.h"
 #include "host/set1_keyboard.h"
 #include "host/speaker_synth.h"
@@ -29,7 +32,7 @@ class WebFrontEnd final : public FrontEnd {
     // then keeps the browser from acting on it).
     bool key_event(std::string_view dom_code, bool down, bool repeat);
     // Set-1 bytes from any other source the page has (a gamepad mapping, an on-screen key).
-    void queue_scan_code(std::uint8_t byte) { pending_.push_back(byte); }
+    void queue_scan_code(std::uint8_t byte) { pending_.push_back({{byte}, (byte & 0x80) == 0}); }
     // The page lost the focus: the break of every key still held.
     void release_keys();
 
@@ -38,6 +41,9 @@ class WebFrontEnd final : public FrontEnd {
     const RgbaFrame& latest_rgba();
 
     bool stopped() const { return stopped_; }
+    // The live keys so far as a key script (as the window's --record writes it): replayed
+    // headless with the same --time, it gives the same run.
+    std::string recorded_keys() const { return record_.str(); }
 
     void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
     void play(const std::vector<platform::SpeakerChange>& changes,
@@ -45,14 +51,21 @@ class WebFrontEnd final : public FrontEnd {
     void present(const platform::Frame& frame) override;
 
   private:
-    void send(const ScanBytes& bytes);
+    void send(const ScanBytes& bytes, bool down);
+
+    struct PendingKey {
+        ScanBytes bytes;
+        bool down;
+    };
 
     platform::Pc& pc_;
     bool sound_;
     std::optional<std::uint64_t> stop_after_;
     bool stopped_ = false;
     Set1Keyboard keyboard_;
-    std::vector<std::uint8_t> pending_;
+    std::vector<PendingKey> pending_;
+    std::ostringstream record_;
+    KeyScriptRecorder recorder_{record_};
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};

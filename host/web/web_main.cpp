@@ -62,10 +62,9 @@ int run_page(const PageOptions& page) {
     std::vector<KeyEvent> script;
     if (options.keys_path) script = load_key_script(*options.keys_path);
 
-    auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock,
-                                           [] {
-                                               if (front_end != nullptr) front_end->show_latest();
-                                           });
+    auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock, [] {
+        if (front_end != nullptr) front_end->show_latest();
+    });
     platform::Pc pc(std::move(time));
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
     WebFrontEnd web(pc, page.sound, page.stop_after);
@@ -103,6 +102,13 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_queue_scan_code(int byte) {
     if (host::web::front_end != nullptr) {
         host::web::front_end->queue_scan_code(static_cast<std::uint8_t>(byte));
     }
+}
+
+// Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* mrvosk_recorded_keys() {
+    static std::string keys;
+    if (host::web::front_end != nullptr) keys = host::web::front_end->recorded_keys();
+    return keys.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void mrvosk_release_keys() {

@@ -21,7 +21,8 @@ constexpr double kLargestLagMs = 100.0;
 constexpr double kFastSliceMs = 12.0;
 
 double ms_from_dots(std::uint64_t dots) {
-    return static_cast<double>(dots) * 1000.0 / static_cast<double>(platform::timeline::kDotClockHz);
+    return static_cast<double>(dots) * 1000.0 /
+           static_cast<double>(platform::timeline::kDotClockHz);
 }
 
 }  // namespace

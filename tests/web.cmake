@@ -1,0 +1,8 @@
+# The page in a real browser: scripts/build-web.sh builds build/.../web with emscripten, then
+# tests/web/web_page_test.py plays it in headless Chromium and compares it with this mrvosk.
+add_test(NAME web_page_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR}/web)
+set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
+add_test(NAME web_page
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_page_test.py $<TARGET_FILE:mrvosk>
+            ${CMAKE_BINARY_DIR}/web ${CMAKE_CURRENT_SOURCE_DIR}/data/golden)
+set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)

@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""The page in a real browser: headless Chromium driven through chromedriver, against the built
+page served on a free local port, compared with the native headless program.
+
+    web_page_test.py MRVOSK WEB_DIR GOLDEN_DIR
+"""
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+from base64 import b64decode
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError as error:
+    sys.exit(f"web_page_test: python3-selenium is missing ({error}); "
+             "scripts/install-deps.sh installs it")
+
+MRVOSK, WEB_DIR, GOLDEN_DIR = sys.argv[1:4]
+del sys.argv[1:4]
+
+# Key scripts and the calendar times their mazes were made for; the retraces whose frames are
+# compared: walking, a ghost-mode level clear with its fade out and the next level, a wanderer.
+SCRIPTS = [
+    ("walk_and_pan", 1000, [66, 200, 300]),
+    ("exit_clear", 1228, [200, 285, 297, 340]),
+    ("caught", 1023, [60, 95, 120]),
+]
+PAGE_TIMEOUT_S = 120
+
+
+# --- the native program ---------------------------------------------------------------------
+
+def run_native(workdir, *args):
+    result = subprocess.run([MRVOSK, "--headless", *args], cwd=workdir, capture_output=True,
+                            text=True, timeout=300)
+    return result
+
+
+def read_png_rgb(data):
+    """The pixels of an 8-bit RGB or RGBA PNG as RGB bytes (enough for both writers here)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            chunks.append(body)
+        pos += 12 + length
+    width, height = int.from_bytes(header[0:4], "big"), int.from_bytes(header[4:8], "big")
+    depth, colour, interlace = header[8], header[9], header[12]
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            up_left = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
+                line[i] = (line[i] + predictor) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    pixels = b"".join(rows)
+    if channels == 4:
+        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
+    return width, height, pixels
+
+
+# --- the page -------------------------------------------------------------------------------
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def start_server(directory):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_browser(profile):
+    options = Options()
+    for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--autoplay-policy=user-gesture-required",
+                     f"--user-data-dir={profile}", "--window-size=1000,800"]:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to run as root inside its sandbox
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    try:
+        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    except WebDriverException as error:
+        first_line = (error.msg or str(error)).strip().splitlines()[0]
+        sys.exit(f"web_page_test: cannot start headless Chromium through chromedriver: {first_line}")
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="mrvosk-web-")
+        site = os.path.join(cls.work, "site")
+        os.makedirs(os.path.join(site, "scripts"))
+        for name in ("index.html", "mrvosk.js", "mrvosk.wasm"):
+            shutil.copy(os.path.join(WEB_DIR, name), site)
+        for name, _, _ in SCRIPTS:
+            shutil.copy(os.path.join(GOLDEN_DIR, name + ".keys"), os.path.join(site, "scripts"))
+        cls.site = site
+        cls.server = start_server(site)
+        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
+        cls.browser = start_browser(os.path.join(cls.work, "profile"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.shutdown()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.expected_missing = []  # files a test asks for on purpose, which the server lacks
+
+    def tearDown(self):
+        # Nothing the page does may fault in the console: no key, focus or audio error.
+        faults = [entry for entry in self.browser.get_log("browser")
+                  if entry["level"] in ("SEVERE", "WARNING")
+                  and not (entry["source"] == "network"
+                           and any(f"/{name} " in entry["message"]
+                                   for name in self.expected_missing))]
+        self.assertEqual(faults, [], "the browser's console")
+
+    def open(self, query):
+        self.browser.get(self.base + query)
+        return self.wait_for(lambda s: s["state"] != "loading")
+
+    def status(self):
+        return self.browser.execute_script(
+            "const m = window.mrvosk; return m ? {state: m.state, retrace: m.retrace, "
+            "error: m.error, exitCode: m.exitCode} : {state: 'loading'};")
+
+    def wait_for(self, condition, timeout=PAGE_TIMEOUT_S):
+        deadline = time.monotonic() + timeout
+        while True:
+            status = self.status()
+            if condition(status):
+                return status
+            if time.monotonic() > deadline:
+                self.fail(f"the page did not get there in {timeout} s: {status}")
+            time.sleep(0.02)
+
+    def run_to_end(self, query):
+        self.open(query)
+        return self.wait_for(lambda s: s["state"] in ("ended", "stopped", "failed"))
+
+    def page_trace(self):
+        lines = self.browser.execute_script("return window.mrvosk.trace;")
+        return "".join(line + "\n" for line in lines)
+
+    def page_shot(self):
+        url = self.browser.execute_script("return window.mrvosk.shot();")
+        return read_png_rgb(b64decode(url.split(",", 1)[1]))
+
+    def trace_records(self):
+        return [json.loads(line) for line in self.browser.execute_script(
+            "return window.mrvosk.trace;")]
+
+    # --- the same run as the native program -----------------------------------------------
+
+    def test_key_scripts_give_the_native_trace_output_and_frames(self):
+        for name, calendar, retraces in SCRIPTS:
+            with self.subTest(script=name):
+                native_dir = os.path.join(self.work, "native-" + name)
+                os.makedirs(native_dir)
+                keys = os.path.join(self.site, "scripts", name + ".keys")
+                shots = [f"--shot={r}:{r}.png" for r in retraces]
+                shot_args = [a for s in shots for a in s.split("=", 1)]
+                native = run_native(native_dir, "--time", str(calendar), "--keys", keys,
+                                    "--trace", "trace.jsonl", *shot_args)
+                self.assertEqual(native.returncode, 0, native.stderr)
+                with open(os.path.join(native_dir, "trace.jsonl")) as f:
+                    native_trace = f.read()
+
+                query = f"?time={calendar}&keys=scripts/{name}.keys&fast=1&trace=1"
+                status = self.run_to_end(query)
+                self.assertEqual((status["state"], status["exitCode"]), ("ended", 0), status)
+                self.assertEqual(self.page_trace(), native_trace)
+                self.assertEqual(self.browser.execute_script("return window.mrvosk.output;"),
+                                 native.stdout)
+
+                for retrace in retraces:
+                    status = self.run_to_end(query + f"&stop={retrace}")
+                    self.assertEqual((status["state"], status["retrace"]), ("stopped", retrace))
+                    with open(os.path.join(native_dir, f"{retrace}.png"), "rb") as f:
+                        native_shot = read_png_rgb(f.read())
+                    self.assertEqual(self.page_shot(), native_shot, f"frame of retrace {retrace}")
+                    self.assertTrue(native_trace.startswith(self.page_trace()))
+
+    # --- real keys through the browser ------------------------------------------------------
+
+    def press(self, key, hold_s=0.15):
+        actions = ActionChains(self.browser)
+        actions.key_down(key).pause(hold_s).key_up(key).perform()
+
+    def test_real_keys_play_the_game_as_the_window_does(self):
+        self.open("?time=1000&trace=1")
+        self.browser.execute_script("""
+            window.keyLog = [];
+            addEventListener('keydown', e => keyLog.push([e.code, e.defaultPrevented]));""")
+        self.wait_for(lambda s: s["retrace"] >= 40)  # the title screen
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 120)  # the level screen
+        self.assertEqual(self.trace_records(), [], "no level yet: the title and level screens")
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: len(self.trace_records()) > 1)
+        self.wait_for(lambda s: any(r.get("actors_enabled") for r in self.trace_records()))
+
+        start_x = self.trace_records()[-1]["actors"][0][1]
+        ActionChains(self.browser).key_down("d").pause(0.5).perform()
+        # Leaving the window releases every held key: D stops without its key-up.
+        self.browser.execute_script("window.dispatchEvent(new Event('blur'));")
+        time.sleep(0.3)
+        ActionChains(self.browser).key_up("d").perform()
+        records = self.trace_records()
+        self.assertGreater(records[-1]["actors"][0][1], start_x, "D walks east")
+        self.assertEqual(records[-1]["move_right"], 0, "the blur released D")
+
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
+        self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
+        prevented = self.browser.execute_script("return keyLog;")
+        self.assertEqual({code for code, _ in prevented}, {"Space", "KeyD", "Escape"})
+        self.assertTrue(all(p for _, p in prevented), f"the page kept its keys: {prevented}")
+
+        # The live keys were taken at retraces as a key script's are: replayed headless with the
+        # same time, they make the same run.
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        self.assertIn(" up D\n", recorded)
+        replay_dir = os.path.join(self.work, "replay")
+        os.makedirs(replay_dir)
+        with open(os.path.join(replay_dir, "live.keys"), "w") as f:
+            f.write(recorded)
+        native = run_native(replay_dir, "--time", "1000", "--keys", "live.keys",
+                            "--trace", "trace.jsonl")
+        self.assertEqual(native.returncode, 0, native.stderr)
+        with open(os.path.join(replay_dir, "trace.jsonl")) as f:
+            self.assertEqual(self.page_trace(), f.read())
+
+        # The DOS text screen with the game's output, and a fresh machine from "Play again".
+        text = self.browser.find_element(By.ID, "text-screen")
+        self.assertTrue(text.is_displayed())
+        self.assertEqual(text.get_attribute("textContent"), native.stdout)
+        self.assertIn("Thanks for playing!", text.text)
+        self.assertFalse(self.browser.find_element(By.ID, "picture").is_displayed())
+        again = self.browser.find_element(By.ID, "again")
+        again.click()
+        status = self.wait_for(lambda s: s["state"] == "running" and s["retrace"] >= 5)
+        self.assertLess(status["retrace"], 200, "a fresh machine starts from power-on")
+        self.assertFalse(text.is_displayed())
+        self.assertFalse(again.is_displayed())
+        self.assertEqual(self.trace_records(), [])
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 150)
+        self.assertEqual(self.status()["state"], "running", "the new machine plays")
+
+    # --- bad input ----------------------------------------------------------------------------
+
+    def test_a_bad_key_script_shows_the_programs_error(self):
+        bad = os.path.join(self.site, "scripts", "bad.keys")
+        with open(bad, "w") as f:
+            f.write("# a typo on the second event\n10 down Space\n12 dwn Space\n")
+        self.expected_missing.append("scripts/missing.keys")
+        for name in ("scripts/bad.keys", "scripts/missing.keys"):
+            with self.subTest(keys=name):
+                native = run_native(self.site, "--keys", name)
+                self.assertEqual(native.returncode, 2)
+                line = native.stderr.strip()
+                self.assertEqual(len(line.splitlines()), 1, line)
+                status = self.run_to_end(f"?keys={name}")
+                self.assertEqual((status["state"], status["error"]), ("failed", line))
+                shown = self.browser.find_element(By.ID, "error")
+                self.assertTrue(shown.is_displayed())
+                self.assertEqual(shown.text, line)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
