@@ -24,6 +24,7 @@ class Session::TraceFile final : public vosk::TraceListener {
         write(format_pass_record(vosk::snapshot_state(), session_.pc_.retraces()));
     }
     void close() { file_.close(); }
+    void flush() { file_.flush(); }
 
   private:
     void write(std::string record) {
@@ -38,6 +39,10 @@ class Session::TraceFile final : public vosk::TraceListener {
     OutputFile file_;
     Session& session_;
 };
+
+void Session::flush_trace() {
+    if (trace_) trace_->flush();
+}
 
 Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
     : pc_(pc), script_(std::move(script)) {

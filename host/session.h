@@ -44,6 +44,8 @@ class Session {
     ~Session();
 
     void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+    // Hands the trace written so far to its file, for a front end that shows it as it grows.
+    void flush_trace();
     // The --record file, for the front end; null without --record.
     KeyRecording* recording() { return recording_ ? &*recording_ : nullptr; }
     // Runs the game to its end; returns its exit code. Throws RunError when the run failed (a

@@ -18,18 +18,29 @@ mkdir -p "$obj/callgraph"
 
 version=$(sed -n 's/^project(mrvosk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-# The host files the page can use: all of host/ that builds without SDL or libpng, except the
-# PNG writer, which the page replaces with a download (host/web/web_screenshot.cpp).
-host_sources=()
-for f in host/*.cpp; do
-    case $f in host/main.cpp | host/screenshot.cpp | host/png_io.cpp) continue ;; esac
-    grep -qE '#include ["<](SDL|png|host/(window_front_end|display_window|audio_output|png_io)\.h)' "$f" \
-        && continue
-    host_sources+=("$f")
-done
+# The host files the page can use: all of host/ that needs neither SDL nor libpng, directly or
+# through the headers it includes, except main.cpp and the window's screenshots.
+mapfile -t host_sources < <(python3 - <<'PY'
+import glob, re
+def includes(path):
+    return re.findall(r'^#include [<"]([^>"]+)[>"]', open(path).read(), re.M)
+def needs_native(path, seen):
+    for name in includes(path):
+        if name.startswith("SDL") or name == "png.h":
+            return True
+        if name.startswith("host/") and name not in seen:
+            seen.add(name)
+            if needs_native(name, seen):
+                return True
+    return False
+for f in sorted(glob.glob("host/*.cpp")):
+    if f not in ("host/main.cpp", "host/screenshot.cpp") and not needs_native(f, set()):
+        print(f)
+PY
+)
 game_sources=(platform/*.cpp shell/*.cpp video/*.cpp world/*.cpp devices/*.cpp screens/*.cpp data/*.cpp)
 web_sources=(host/web/web_main.cpp host/web/web_front_end.cpp host/web/web_time.cpp
-             host/web/web_screenshot.cpp)
+             host/web/web_png.cpp)
 tile_sources=$(ls data/tiles/*.txt | LC_ALL=C sort | tr '\n' ' ')
 
 # -O2, not -Os: -Os makes the video-memory path several times slower for a few percent of size.

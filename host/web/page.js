@@ -8,6 +8,7 @@
   const HEIGHT = 200;
   const SAMPLE_RATE = 48000;
   const TRACE_DEVICE = '/dev/mrvosk-trace';
+  const RECORD_FILE = '/mrvosk-live.keys';
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture');
@@ -29,13 +30,13 @@
     },
     // The live keys so far as a key script: with the same time= it replays headless.
     get recordedKeys() {
-      if (machine !== null && automation.state === 'running') {
-        recordedKeys = machine.ccall('mrvosk_recorded_keys', 'string', [], []);
+      try {
+        return machine.FS.readFile(RECORD_FILE, { encoding: 'utf8' });
+      } catch (error) {
+        return '';
       }
-      return recordedKeys;
     },
   };
-  let recordedKeys = '';
   window.mrvosk = automation;
 
   function pngOfFrame() {
@@ -56,6 +57,7 @@
       page.args.push('--keys', page.keysPath);
     }
     if (page.trace) page.args.push('--trace', TRACE_DEVICE);
+    page.args.push('--record', RECORD_FILE);
     if (params.get('fast') === '1') page.args.push('--page-fast');
     if (params.has('stop')) {
       const stop = params.get('stop');
@@ -67,15 +69,17 @@
     return page;
   }
 
+  // A script the server does not have is left out of the program's files: the program then
+  // reports it missing, in its own words.
   async function fetchKeys(path) {
     if (path === null) return null;
     try {
       const response = await fetch(path, { cache: 'no-store' });
       if (response.ok) return new Uint8Array(await response.arrayBuffer());
     } catch (error) {
-      // reported below, as the program would
+      // as missing
     }
-    throw new Error(`cannot read key script '${path}'`);
+    return null;
   }
 
   // The key script goes where the program will look for it, under the name it was given, so
@@ -142,8 +146,7 @@
   }
   $('fullscreen').addEventListener('click', toggleFullscreen);
 
-  function savePng(rgba, name) {
-    if (rgba) frame.data.set(rgba);
+  function savePng(name) {
     const link = document.createElement('a');
     link.download = name;
     link.href = pngOfFrame().toDataURL('image/png');
@@ -156,7 +159,7 @@
     return `mrvosk-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
            `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
   }
-  $('shot').addEventListener('click', () => { if (frameShown) savePng(null, screenshotName()); });
+  $('shot').addEventListener('click', () => { if (frameShown) savePng(screenshotName()); });
 
   // --- sound: the speaker's samples, 48 kHz, into Web Audio --------------------------------
   // A queue that plays what the program rendered, with a short lead-in after it ran dry and
@@ -250,7 +253,7 @@
       return true;
     }
     if (event.code === 'F9') {
-      if (frameShown) savePng(null, screenshotName());
+      if (frameShown) savePng(screenshotName());
       return true;
     }
     return false;
@@ -315,7 +318,6 @@
   }
 
   function finished(how, exitCode, error) {
-    void automation.recordedKeys;  // the last of them, while the program still has them
     automation.exitCode = exitCode;
     if (how === 'failed') {
       automation.error = error;
@@ -350,7 +352,6 @@
     automation.exitCode = null;
     automation.output = '';
     automation.trace = [];
-    recordedKeys = '';
     textScreen.hidden = true;
     canvas.hidden = false;
     $('again').hidden = true;
@@ -371,7 +372,7 @@
     const decoder = new TextDecoder();
     const output = [];
     machine = await createMrvosk({
-      page: { wait, present, audio: playSamples, savePng, finished },
+      page: { wait, present, audio: playSamples, finished },
       preRun: [(module) => {
         module.FS.init(null, (c) => {
           if (c !== null) {

@@ -16,9 +16,6 @@ mergeInto(LibraryManager.library, {
   page_audio: function(samples, count) {
     Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
   },
-  page_save_png: function(rgba, name) {
-    Module.page.savePng(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), UTF8ToString(name));
-  },
   page_finished: function(how, exitCode, error) {
     Module.page.finished(UTF8ToString(how), exitCode, UTF8ToString(error));
   },

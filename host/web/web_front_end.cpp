@@ -17,8 +17,9 @@ void to_rgba(const platform::Frame& frame, RgbaFrame& out) {
     }
 }
 
-WebFrontEnd::WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after)
-    : pc_(pc), sound_(sound), stop_after_(stop_after) {}
+WebFrontEnd::WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after,
+                         KeyRecording* recording)
+    : pc_(pc), sound_(sound), stop_after_(stop_after), recording_(recording) {}
 
 bool WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
     const PhysicalKey* key = find_physical_key(dom_code);
@@ -39,7 +40,7 @@ void WebFrontEnd::send(const ScanBytes& bytes, bool down) {
 void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
     for (const PendingKey& key : pending_) {
         for (std::uint8_t byte : key.bytes) keyboard.enqueue(byte);
-        recorder_.record(retrace, key.bytes, key.down);
+        if (recording_ != nullptr) recording_->record(retrace, key.bytes, key.down);
     }
     pending_.clear();
 }

@@ -5,12 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <sstream>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host/key_recording.h"
 #include "host/session.h"
 #include "host/set1_keyboard.h"
 #include "host/speaker_synth.h"
@@ -26,7 +24,9 @@ void to_rgba(const platform::Frame& frame, RgbaFrame& out);
 
 class WebFrontEnd final : public FrontEnd {
   public:
-    WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after);
+    // `recording` (the session's --record file) gets every live key as it reaches the machine.
+    WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after,
+                KeyRecording* recording);
 
     // From the page's key handlers. Returns whether the key is one the PC keyboard has (the page
     // then keeps the browser from acting on it).
@@ -41,9 +41,6 @@ class WebFrontEnd final : public FrontEnd {
     const RgbaFrame& latest_rgba();
 
     bool stopped() const { return stopped_; }
-    // The live keys so far as a key script (as the window's --record writes it): replayed
-    // headless with the same --time, it gives the same run.
-    std::string recorded_keys() const { return record_.str(); }
 
     void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
     void play(const std::vector<platform::SpeakerChange>& changes,
@@ -64,8 +61,7 @@ class WebFrontEnd final : public FrontEnd {
     bool stopped_ = false;
     Set1Keyboard keyboard_;
     std::vector<PendingKey> pending_;
-    std::ostringstream record_;
-    KeyScriptRecorder recorder_{record_};
+    KeyRecording* recording_;
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};

@@ -3,7 +3,8 @@
 //
 // The page starts the program with the command line it built from its URL: the headless
 // program's options (--time, --keys of a file the page fetched into memory, --trace to a device
-// the page reads) and two of its own, --page-fast and --page-stop R.
+// the page reads, --record of the live keys to a file the page reads) and two of its own,
+// --page-fast and --page-stop R.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -33,6 +34,13 @@ namespace host::web {
 namespace {
 
 WebFrontEnd* front_end = nullptr;
+Session* session_running = nullptr;
+
+// Before the thread goes back to the browser: the page gets the latest frame and trace lines.
+void hand_over_to_page() {
+    if (front_end != nullptr) front_end->show_latest();
+    if (session_running != nullptr) session_running->flush_trace();
+}
 
 struct PageOptions {
     bool fast = false;
@@ -59,20 +67,23 @@ PageOptions split_page_options(int argc, char** argv) {
 
 int run_page(const PageOptions& page) {
     const Options options = parse_options(page.program_args);
-    std::vector<KeyEvent> script;
+    KeyScript script;
     if (options.keys_path) script = load_key_script(*options.keys_path);
 
-    auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock, [] {
-        if (front_end != nullptr) front_end->show_latest();
-    });
+    auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock,
+                                           hand_over_to_page);
     platform::Pc pc(std::move(time));
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
-    WebFrontEnd web(pc, page.sound, page.stop_after);
-    front_end = &web;
-    struct Forget {
-        ~Forget() { front_end = nullptr; }
-    } forget;
     Session session(options, std::move(script), pc);
+    WebFrontEnd web(pc, page.sound, page.stop_after, session.recording());
+    front_end = &web;
+    session_running = &session;
+    struct Forget {
+        ~Forget() {
+            front_end = nullptr;
+            session_running = nullptr;
+        }
+    } forget;
     session.set_front_end(&web);
     const int exit_code = session.run();
     web.show_latest();
@@ -102,13 +113,6 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_queue_scan_code(int byte) {
     if (host::web::front_end != nullptr) {
         host::web::front_end->queue_scan_code(static_cast<std::uint8_t>(byte));
     }
-}
-
-// Valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* mrvosk_recorded_keys() {
-    static std::string keys;
-    if (host::web::front_end != nullptr) keys = host::web::front_end->recorded_keys();
-    return keys.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void mrvosk_release_keys() {

@@ -243,9 +243,10 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda s: s["retrace"] >= 40)  # the title screen
         self.press(Keys.SPACE)
         self.wait_for(lambda s: s["retrace"] >= 120)  # the level screen
-        self.assertEqual(self.trace_records(), [], "no level yet: the title and level screens")
+        passes = lambda: [r for r in self.trace_records() if r["type"] == "pass"]
+        self.assertEqual(passes(), [], "no play yet: the title and level screens")
         self.press(Keys.SPACE)
-        self.wait_for(lambda s: len(self.trace_records()) > 1)
+        self.wait_for(lambda s: len(passes()) > 0)
         self.wait_for(lambda s: any(r.get("actors_enabled") for r in self.trace_records()))
 
         start_x = self.trace_records()[-1]["actors"][0][1]
@@ -255,7 +256,8 @@ class PageTest(unittest.TestCase):
         time.sleep(0.3)
         ActionChains(self.browser).key_up("d").perform()
         records = self.trace_records()
-        self.assertGreater(records[-1]["actors"][0][1], start_x, "D walks east")
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        self.assertGreater(records[-1]["actors"][0][1], start_x, f"D walks east: {recorded}")
         self.assertEqual(records[-1]["move_right"], 0, "the blur released D")
 
         self.press(Keys.ESCAPE)
@@ -291,7 +293,7 @@ class PageTest(unittest.TestCase):
         self.assertLess(status["retrace"], 200, "a fresh machine starts from power-on")
         self.assertFalse(text.is_displayed())
         self.assertFalse(again.is_displayed())
-        self.assertEqual(self.trace_records(), [])
+        self.assertEqual(passes(), [])
         self.press(Keys.SPACE)
         self.wait_for(lambda s: s["retrace"] >= 150)
         self.assertEqual(self.status()["state"], "running", "the new machine plays")
