@@ -11,7 +11,7 @@ out=${1:-build/web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 obj=$out-obj
-scripts/install-deps.sh emscripten node-acorn build-essential ninja-build python3
+scripts/install-deps.sh emscripten node-acorn build-essential ninja-build python3 pkg-config libpng-dev
 # Debian's emscripten looks for acorn with Node's default paths.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$obj/callgraph"
@@ -63,12 +63,12 @@ objects=()
     echo "  deps = gcc"
     echo "  description = em++ \$in"
     echo "rule native"
-    echo "  command = c++ -std=c++20 -O1 -I$root -I$obj/generated \$in -o \$out"
+    echo "  command = c++ -std=c++20 -O1 -I$root -I$obj/generated \$in -o \$out \$libs"
     echo "  description = c++ \$out"
     echo "rule tilesheet"
     echo "  command = \$in \$out $tile_sources"
     echo "rule favicon"
-    echo "  command = \$in \$out"
+    echo "  command = \$in \$out 32"
     # The same link without Asyncify, names kept: the program as Asyncify will see it.
     echo "rule callgraph"
     echo "  command = em++ $link_common --profiling-funcs \$in -o $obj/callgraph/mrvosk.js && wasm-dis $obj/callgraph/mrvosk.wasm -o $obj/callgraph/mrvosk.wat && python3 $root/host/web/asyncify_list.py $obj/callgraph/mrvosk.wat \$out"
@@ -77,13 +77,15 @@ objects=()
     echo "  command = em++ $link_common $asyncify -sASYNCIFY_ONLY=@$obj/asyncify-only.json \$objs -o $out/mrvosk.js"
     echo "  description = linking mrvosk.wasm"
     echo "rule page"
-    echo "  command = python3 $root/host/web/assemble_page.py $root/host/web $obj/favicon.svg \$out"
+    echo "  command = python3 $root/host/web/assemble_page.py $root/host/web $obj/favicon.png \$out"
     echo "  description = index.html"
 
     echo "build $obj/vosk-tilesheet: native $root/tools/tilesheet/main.cpp $root/tools/tilesheet/tile_source.cpp"
     echo "build $obj/generated/data/tile_sheet.cpp: tilesheet $obj/vosk-tilesheet | $tile_sources"
-    echo "build $obj/web-favicon: native $root/host/web/favicon.cpp $root/data/palette.cpp $obj/generated/data/tile_sheet.cpp"
-    echo "build $obj/favicon.svg: favicon $obj/web-favicon"
+    # The page's icon is the desktop icon (tools/icon/), at 32 x 32.
+    echo "build $obj/vosk-icon: native $root/tools/icon/render_icon.cpp $root/data/palette.cpp $obj/generated/data/tile_sheet.cpp $root/host/png_io.cpp"
+    echo "  libs = $(pkg-config --libs libpng)"
+    echo "build $obj/favicon.png: favicon $obj/vosk-icon"
     for f in "${game_sources[@]}" "${host_sources[@]}" "${web_sources[@]}"; do
         echo "build $obj/$f.o: cxx $root/$f"
         objects+=("$obj/$f.o")
@@ -93,7 +95,7 @@ objects=()
     echo "build $obj/asyncify-only.json: callgraph ${objects[*]} | $root/host/web/asyncify_list.py $root/host/web/page_library.js"
     echo "build $out/mrvosk.js | $out/mrvosk.wasm: link $obj/asyncify-only.json | ${objects[*]} $root/host/web/page_library.js"
     echo "  objs = ${objects[*]}"
-    echo "build $out/index.html: page | $root/host/web/index.html $root/host/web/page.js $root/host/web/page.css $root/host/web/assemble_page.py $obj/favicon.svg"
+    echo "build $out/index.html: page | $root/host/web/index.html $root/host/web/page.js $root/host/web/page.css $root/host/web/assemble_page.py $obj/favicon.png"
 } > "$obj/build.ninja.new"
 cmp -s "$obj/build.ninja.new" "$obj/build.ninja" || mv "$obj/build.ninja.new" "$obj/build.ninja"
 rm -f "$obj/build.ninja.new"
