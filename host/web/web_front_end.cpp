@@ -9,11 +9,12 @@ void page_audio(const std::int16_t* samples, int count);
 namespace host::web {
 
 void to_rgba(const platform::Frame& frame, RgbaFrame& out) {
-    for (std::size_t pixel = 0; pixel < out.size() / 4; ++pixel) {
-        out[pixel * 4 + 0] = frame.rgb[pixel * 3 + 0];
-        out[pixel * 4 + 1] = frame.rgb[pixel * 3 + 1];
-        out[pixel * 4 + 2] = frame.rgb[pixel * 3 + 2];
-        out[pixel * 4 + 3] = 0xFF;
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        const std::uint32_t p = frame.pixels[i];
+        out[i * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
+        out[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        out[i * 4 + 3] = 0xFF;
     }
 }
 

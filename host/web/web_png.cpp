@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/png_io.h"
 
@@ -62,10 +63,12 @@ std::string stored_zlib(std::string_view data) {
 }  // namespace
 
 std::string encode_frame_png(const platform::Frame& frame) {
+    const std::vector<std::uint8_t> rgb = frame.rgb_bytes();
+    constexpr std::size_t kRowBytes = platform::Frame::kWidth * 3;
     std::string rows;
-    for (int y = 0; y < platform::Frame::kHeight; ++y) {
+    for (std::size_t y = 0; y < platform::Frame::kHeight; ++y) {
         rows += '\0';  // filter: none
-        rows.append(reinterpret_cast<const char*>(frame.pixel(0, y)), platform::Frame::kWidth * 3);
+        rows.append(reinterpret_cast<const char*>(&rgb[y * kRowBytes]), kRowBytes);
     }
     std::string header;
     put32(header, platform::Frame::kWidth);
