@@ -42,6 +42,8 @@ void append_to_string(png_structp png, png_bytep data, png_size_t length) {
 
 void flush_nothing(png_structp) {}
 
+constexpr int kCompressionLevel = 1;
+
 // Into `file`, or with no file, onto the end of `bytes`.
 bool encode(std::FILE* file, std::string* bytes, int width, int height, int channels,
             const std::uint8_t* pixels, ErrorText* error) {
@@ -65,6 +67,10 @@ bool encode(std::FILE* file, std::string* bytes, int width, int height, int chan
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Pictures of flat tiles on a few colours squeeze well unfiltered at zlib's fastest level;
+    // trying every row filter and compressing hard cost three times as much for half the size.
+    png_set_compression_level(png, kCompressionLevel);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
         png_write_row(png, pixels + static_cast<std::size_t>(y) * width * channels);
