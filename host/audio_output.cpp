@@ -108,4 +108,8 @@ void AudioOutput::play(const std::vector<platform::SpeakerChange>& changes,
     SDL_QueueAudio(device_, chunk_.data(), chunk_.size() * sizeof(std::int16_t));
 }
 
+void AudioOutput::set_paused(bool paused) {
+    if (device_ != 0 && started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 }  // namespace host

@@ -24,6 +24,8 @@ class AudioOutput {
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     void play(const std::vector<platform::SpeakerChange>& changes, std::uint64_t until_dots);
+    // The game is paused: the device stops where it is, and plays on from there.
+    void set_paused(bool paused);
 
   private:
     SDL_AudioDeviceID device_ = 0;

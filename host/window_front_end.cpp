@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/errors.h"
+#include "host/pause_overlay.h"
 #include "host/screenshot.h"
 
 namespace host {
@@ -55,6 +56,12 @@ bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {
         return true;
     }
     if (down != host_keys_down_.end()) return true;  // a repeat of a host key
+    // Pause acts on the press; its release (some keyboards send none) passes on harmlessly, as
+    // the PC keyboard never saw the key go down.
+    if (code == SDL_SCANCODE_PAUSE) {
+        if (key.repeat == 0) paused_by_key_ = !paused_by_key_;
+        return true;
+    }
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
         display_.toggle_fullscreen();
@@ -94,32 +101,77 @@ void WindowFrontEnd::save_screenshot() {
     }
 }
 
+void WindowFrontEnd::handle_window_event(const SDL_WindowEvent& window) {
+    switch (window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
+            host_keys_down_.clear();
+            gamepads_.forget_held();
+            return;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            minimized_ = false;
+            break;
+        default:
+            break;
+    }
+    display_.invalidate();
+}
+
+void WindowFrontEnd::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            throw platform::PowerOff{0};
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handle_key(event.key);
+            break;
+        case SDL_WINDOWEVENT:
+            handle_window_event(event.window);
+            break;
+        default:
+            gamepads_.handle_event(event);
+            break;
+    }
+}
+
+// The machine stands still inside this retrace's input step: virtual time does not move, so the
+// session's key script knows nothing of the pause, and the paced clock drops the wall-clock time
+// that went by (as after any stall) instead of racing to make it up. The process sleeps in
+// SDL_WaitEvent meanwhile. Keys pressed or let go of during the pause reach the game when it
+// goes on, in this same retrace.
+void WindowFrontEnd::wait_while_paused() {
+    gamepads_.set_listening(false);
+    if (audio_) audio_->set_paused(true);
+    const platform::Frame picture = paused_picture(pc_.last_frame());
+    display_.invalidate();
+    std::vector<SDL_KeyboardEvent> deferred;
+    while (paused()) {
+        display_.show(picture);
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0) break;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            if (!handle_host_key(event.key)) deferred.push_back(event.key);
+        } else {
+            handle_event(event);
+        }
+    }
+    if (audio_) audio_->set_paused(false);
+    gamepads_.set_listening(true);
+    display_.invalidate();
+    for (const SDL_KeyboardEvent& key : deferred) handle_key(key);
+}
+
 void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
     target_ = &keyboard;
     retrace_ = retrace;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-            case SDL_QUIT:
-                throw platform::PowerOff{0};
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                handle_key(event.key);
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
-                    host_keys_down_.clear();
-                    gamepads_.forget_held();
-                } else {
-                    display_.invalidate();
-                }
-                break;
-            default:
-                gamepads_.handle_event(event);
-                break;
-        }
-    }
+    while (SDL_PollEvent(&event)) handle_event(event);
+    if (paused()) wait_while_paused();
     send_gamepad_keys();
     target_ = nullptr;
 }

@@ -37,7 +37,11 @@ class WindowFrontEnd final : public FrontEnd {
     void present(const platform::Frame& frame) override;
 
   private:
+    void handle_event(const SDL_Event& event);
+    void handle_window_event(const SDL_WindowEvent& window);
     void handle_key(const SDL_KeyboardEvent& key);
+    bool paused() const { return paused_by_key_ || minimized_; }
+    void wait_while_paused();
     bool handle_host_key(const SDL_KeyboardEvent& key);
     void send(const ScanBytes& bytes, bool down);
     void send_gamepad_keys();
@@ -52,6 +56,10 @@ class WindowFrontEnd final : public FrontEnd {
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<SDL_Scancode> host_keys_down_;
     KeyRecording* recording_;
+
+    // Pause (a host key) and a minimized window stop the machine.
+    bool paused_by_key_ = false;
+    bool minimized_ = false;
 
     // Set while queue_input runs.
     platform::KeyboardController* target_ = nullptr;
