@@ -63,16 +63,22 @@ SDL_AudioDeviceID open_device() {
 }  // namespace
 
 AudioOutput::AudioOutput() : device_(open_device()) {
-    if (device_ == 0) {
-        std::fprintf(stderr, "mrvosk: warning: no sound (%s); playing on silently\n",
-                     SDL_GetError());
-    }
+    if (device_ == 0) warn_silent();
 }
 
 AudioOutput::~AudioOutput() {
+    close_device();
+}
+
+void AudioOutput::warn_silent() {
+    std::fprintf(stderr, "mrvosk: warning: no sound (%s); playing on silently\n", SDL_GetError());
+}
+
+void AudioOutput::close_device() {
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = 0;
 }
 
 void AudioOutput::play(const std::vector<platform::SpeakerChange>& changes,
@@ -108,8 +114,19 @@ void AudioOutput::play(const std::vector<platform::SpeakerChange>& changes,
     SDL_QueueAudio(device_, chunk_.data(), chunk_.size() * sizeof(std::int16_t));
 }
 
+// A paused SDL device still has its thread write silence every period, so for a pause the
+// device is closed and the process can sleep; what was still queued (40 ms) is let go. The
+// synthesiser keeps its place, so the sound goes on where the game does.
 void AudioOutput::set_paused(bool paused) {
-    if (device_ != 0 && started_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (paused) {
+        closed_for_pause_ = device_ != 0;
+        close_device();
+    } else if (closed_for_pause_) {
+        closed_for_pause_ = false;
+        device_ = open_device();
+        started_ = false;
+        if (device_ == 0) warn_silent();
+    }
 }
 
 }  // namespace host

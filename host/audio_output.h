@@ -24,12 +24,16 @@ class AudioOutput {
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     void play(const std::vector<platform::SpeakerChange>& changes, std::uint64_t until_dots);
-    // The game is paused: the device stops where it is, and plays on from there.
+    // The game is paused (the sound stops) or goes on.
     void set_paused(bool paused);
 
   private:
+    void close_device();
+    static void warn_silent();
+
     SDL_AudioDeviceID device_ = 0;
     bool started_ = false;
+    bool closed_for_pause_ = false;
     std::uint64_t rendered_until_ = 0;  // dots
     double sample_carry_ = 0.0;         // the fraction of a sample still owed
     SpeakerSynth synth_;

@@ -137,7 +137,8 @@ Plays Mr. Vosk in a window. Keys: W A S D move, arrows pan, Left Shift speeds up
 Space sets a marker, N ghost mode, 1-5 sounds, Esc quits.
 Gamepad: D-pad or left stick walk, right stick looks, A sets a marker, right shoulder
 or trigger speeds up, Back quits, Start leaves the title and level screens.
-Host keys: Alt+Enter toggles fullscreen, F12 saves a screenshot (PNG).
+Host keys: Pause pauses and goes on (so does minimizing the window), Alt+Enter toggles
+fullscreen, F12 saves a screenshot (PNG).
 
 Window:
   --scale N            initial window size, N times 320x240 (1-16)

@@ -38,8 +38,7 @@ const Glyph* glyph_for(char letter) {
 
 void plot(platform::Frame& frame, int x, int y, std::uint8_t level) {
     if (x < 0 || y < 0 || x >= platform::Frame::kWidth || y >= platform::Frame::kHeight) return;
-    std::uint8_t* p = frame.pixel(x, y);
-    p[0] = p[1] = p[2] = level;
+    frame.pixels[y * platform::Frame::kWidth + x] = platform::Frame::pack(level, level, level);
 }
 
 // Text centred on row `top`, each glyph pixel a `scale` x `scale` block, with a dark shadow one
@@ -72,7 +71,13 @@ void write_centred(platform::Frame& frame, std::string_view text, int top, int s
 
 platform::Frame paused_picture(const platform::Frame& frame) {
     platform::Frame picture = frame;
-    for (std::uint8_t& component : picture.rgb) component = component * 2 / 5;
+    for (std::uint32_t& pixel : picture.pixels) {
+        // Two fifths of each component; the words are 0xFFRRGGBB.
+        const auto dim = [pixel](int shift) {
+            return static_cast<std::uint8_t>(((pixel >> shift) & 0xFF) * 2 / 5);
+        };
+        pixel = platform::Frame::pack(dim(16), dim(8), dim(0));
+    }
     write_centred(picture, "PAUSED", 70, 4);
     write_centred(picture, "PRESS PAUSE TO PLAY ON", 118, 1);
     return picture;

@@ -108,7 +108,9 @@ void WindowFrontEnd::handle_window_event(const SDL_WindowEvent& window) {
             host_keys_down_.clear();
             gamepads_.forget_held();
             return;
+        // Some window managers only unmap a window they minimize.
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
             minimized_ = true;
             break;
         case SDL_WINDOWEVENT_RESTORED:

@@ -1,0 +1,130 @@
+// Pause in the window, driven by SDL events on the dummy video driver: the input step of a
+// retrace blocks until the game goes on, and keys that came meanwhile reach the game then.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "host/key_recording.h"
+#include "host/options.h"
+#include "host/pause_overlay.h"
+#include "host/window_front_end.h"
+#include "platform/pc.h"
+#include "program_runner.h"
+
+namespace host {
+namespace {
+
+using namespace std::chrono_literals;
+
+void push_key(SDL_Scancode code, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    SDL_PushEvent(&event);
+}
+
+void push_window_event(SDL_WindowEventID what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+}
+
+class WindowPause : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        const std::string config = host_test::output_path("pause-config");
+        std::filesystem::remove_all(config);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        options_.mute = true;
+        record_ = host_test::output_path("pause.keys");
+        recording_ = std::make_unique<KeyRecording>(record_, 0);
+        window_ = std::make_unique<WindowFrontEnd>(options_, pc_, recording_.get());
+    }
+    void TearDown() override {
+        window_.reset();
+        SDL_Quit();
+    }
+
+    // Runs one retrace's input step; returns how long it took and what reached the keyboard.
+    std::chrono::milliseconds retrace(std::uint64_t number, ScanBytes& bytes) {
+        const auto start = std::chrono::steady_clock::now();
+        window_->queue_input(number, pc_.keyboard());
+        const auto took = std::chrono::steady_clock::now() - start;
+        platform::KeyboardController& keyboard = pc_.keyboard();
+        while (keyboard.irq_pending()) {
+            keyboard.begin_service();
+            bytes.push_back(keyboard.read_data());
+            keyboard.write_pic_command(0x20);
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(took);
+    }
+
+    Options options_;
+    std::string record_;
+    platform::Pc pc_{platform::make_virtual_time()};
+    std::unique_ptr<KeyRecording> recording_;
+    std::unique_ptr<WindowFrontEnd> window_;
+};
+
+TEST_F(WindowPause, PauseKeyHoldsTheRetraceAndNeverReachesTheGame) {
+    ScanBytes bytes;
+    push_key(SDL_SCANCODE_PAUSE, true);
+    push_key(SDL_SCANCODE_PAUSE, false);
+    std::thread player([] {
+        std::this_thread::sleep_for(300ms);
+        push_key(SDL_SCANCODE_D, true);  // pressed during the pause
+        push_key(SDL_SCANCODE_PAUSE, true);
+        push_key(SDL_SCANCODE_PAUSE, false);
+    });
+    const auto took = retrace(40, bytes);
+    player.join();
+    EXPECT_GE(took, 250ms);
+    // Only D: the Pause key's own bytes (E1 1D 45 E1 9D C5) stay with the host.
+    EXPECT_EQ(bytes, ScanBytes{0x20});
+
+    // The Pause key's release reaches nobody either.
+    bytes.clear();
+    EXPECT_LT(retrace(41, bytes), 250ms);
+    EXPECT_EQ(bytes, ScanBytes{});
+    push_key(SDL_SCANCODE_D, false);
+    EXPECT_LT(retrace(42, bytes), 250ms);
+    EXPECT_EQ(bytes, ScanBytes{0xA0});
+    recording_->close();
+    const std::string script = host_test::read_file(record_);
+    EXPECT_NE(script.find("40 down D\n42 up D\n"), std::string::npos) << script;
+}
+
+TEST_F(WindowPause, AMinimizedWindowWaitsUntilItIsBack) {
+    ScanBytes bytes;
+    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+    std::thread player([] {
+        std::this_thread::sleep_for(300ms);
+        push_window_event(SDL_WINDOWEVENT_RESTORED);
+    });
+    EXPECT_GE(retrace(7, bytes), 250ms);
+    player.join();
+    EXPECT_LT(retrace(8, bytes), 250ms);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(PauseOverlay, DimsACopyAndWritesAcrossIt) {
+    platform::Frame frame;
+    frame.pixels.fill(platform::Frame::pack(200, 100, 50));
+    const platform::Frame before = frame;
+    const platform::Frame paused = paused_picture(frame);
+    EXPECT_EQ(frame.pixels, before.pixels);  // the machine's picture is left alone
+    EXPECT_EQ(paused.pixel(0, 0), platform::Frame::pack(80, 40, 20));
+    int white = 0;
+    for (std::uint32_t p : paused.pixels) white += p == platform::Frame::pack(255, 255, 255);
+    EXPECT_GT(white, 500);  // the letters
+}
+
+}  // namespace
+}  // namespace host
