@@ -292,10 +292,36 @@
   function releaseKeys() {
     hostKeysDown.clear();
     if (machine !== null && automation.state === 'running') machine._mrvosk_release_keys();
+    lastPads = '';
   }
   window.addEventListener('blur', releaseKeys);
   document.addEventListener('visibilitychange', () => { if (document.hidden) releaseKeys(); });
   crt.addEventListener('pointerdown', () => startSound());
+
+  // --- gamepads: read whenever the program wakes, mapped by the window's own table -----------
+  // The standard mapping's buttons: 0 A, 5 right shoulder, 7 right trigger, 8 Back, 9 Start,
+  // 12 to 15 the D-pad. Only a change is handed over.
+  const PAD_BUTTON_BITS = [[12, 0], [13, 1], [14, 2], [15, 3], [0, 4], [8, 5], [9, 6], [5, 7]];
+  let lastPads = '';
+  function readGamepads() {
+    if (machine === null || automation.state !== 'running' || !navigator.getGamepads) return;
+    const readings = [];
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      const pressed = (i) => i < pad.buttons.length && pad.buttons[i].pressed;
+      let buttons = 0;
+      for (const [index, bit] of PAD_BUTTON_BITS) if (pressed(index)) buttons |= 1 << bit;
+      const axis = (i) => Math.round(Math.max(-1, Math.min(1, pad.axes[i] || 0)) * 32767);
+      const trigger = pad.buttons.length > 7 ? Math.round(pad.buttons[7].value * 32767) : 0;
+      readings.push([buttons, axis(0), axis(1), axis(2), axis(3), trigger]);
+    }
+    const key = JSON.stringify(readings);
+    if (key === lastPads) return;
+    lastPads = key;
+    for (const reading of readings) machine._mrvosk_gamepad(...reading);
+    machine._mrvosk_gamepads_read();
+  }
+  addEventListener('gamepadconnected', () => startSound());
 
   // Set-1 bytes from elsewhere (a gamepad mapping, an on-screen key), queued at the next retrace.
   automation.queueScanCode = (byte) => {
@@ -337,10 +363,14 @@
   const wakeUps = [];
   wakeChannel.port1.onmessage = () => wakeUps.shift()();
   function wait(ms, wakeUp) {
+    const wake = () => {
+      readGamepads();
+      wakeUp();
+    };
     if (ms > 0) {
-      setTimeout(wakeUp, ms);
+      setTimeout(wake, ms);
     } else {
-      wakeUps.push(wakeUp);
+      wakeUps.push(wake);
       wakeChannel.port2.postMessage(0);
     }
   }

@@ -29,8 +29,16 @@ bool WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
     return true;
 }
 
+void WebFrontEnd::gamepads(std::span<const PadState> pads) {
+    for (const KeyChange& change : pads_.update(pads)) {
+        send(change.down ? keyboard_.press(change.key, false) : keyboard_.release(change.key),
+             change.down);
+    }
+}
+
 void WebFrontEnd::release_keys() {
     for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
+    pads_.forget();
 }
 
 void WebFrontEnd::send(const ScanBytes& bytes, bool down) {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "host/gamepad.h"
 #include "host/key_recording.h"
 #include "host/session.h"
 #include "host/set1_keyboard.h"
@@ -33,6 +35,9 @@ class WebFrontEnd final : public FrontEnd {
     bool key_event(std::string_view dom_code, bool down, bool repeat);
     // Set-1 bytes from any other source the page has (a gamepad mapping, an on-screen key).
     void queue_scan_code(std::uint8_t byte) { pending_.push_back({{byte}, (byte & 0x80) == 0}); }
+    // The state of every connected pad (the page reads the Gamepad API): the controls press and
+    // release the keys they stand for, through the window's own table (gamepad.h).
+    void gamepads(std::span<const PadState> pads);
     // The page lost the focus: the break of every key still held.
     void release_keys();
 
@@ -60,6 +65,7 @@ class WebFrontEnd final : public FrontEnd {
     std::optional<std::uint64_t> stop_after_;
     bool stopped_ = false;
     Set1Keyboard keyboard_;
+    GamepadKeys pads_;
     std::vector<PendingKey> pending_;
     KeyRecording* recording_;
     SpeakerSynth synth_;

@@ -35,6 +35,8 @@ namespace {
 
 WebFrontEnd* front_end = nullptr;
 Session* session_running = nullptr;
+// The pads the page has told of since it last handed them over.
+std::vector<host::PadState> pads_read;
 
 // Before the thread goes back to the browser: the page gets the latest frame and trace lines.
 void hand_over_to_page() {
@@ -113,6 +115,33 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_queue_scan_code(int byte) {
     if (host::web::front_end != nullptr) {
         host::web::front_end->queue_scan_code(static_cast<std::uint8_t>(byte));
     }
+}
+
+// One pad of the page's Gamepad API reading, in the standard mapping: `buttons` has bit 0 to 3
+// for the D-pad (up, down, left, right), 4 for A, 5 for Back, 6 for Start, 7 for the right
+// shoulder; the axes run from -32767 to 32767, the trigger from 0.
+EMSCRIPTEN_KEEPALIVE void mrvosk_gamepad(int buttons, int left_x, int left_y, int right_x,
+                                         int right_y, int right_trigger) {
+    const auto bit = [buttons](int n) { return ((buttons >> n) & 1) != 0; };
+    host::web::pads_read.push_back({.dpad_up = bit(0),
+                                    .dpad_down = bit(1),
+                                    .dpad_left = bit(2),
+                                    .dpad_right = bit(3),
+                                    .a = bit(4),
+                                    .back = bit(5),
+                                    .start = bit(6),
+                                    .right_shoulder = bit(7),
+                                    .left_x = left_x,
+                                    .left_y = left_y,
+                                    .right_x = right_x,
+                                    .right_y = right_y,
+                                    .right_trigger = right_trigger});
+}
+
+// The reading is complete: every pad the page has is in it.
+EMSCRIPTEN_KEEPALIVE void mrvosk_gamepads_read() {
+    if (host::web::front_end != nullptr) host::web::front_end->gamepads(host::web::pads_read);
+    host::web::pads_read.clear();
 }
 
 EMSCRIPTEN_KEEPALIVE void mrvosk_release_keys() {

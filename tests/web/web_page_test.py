@@ -300,6 +300,56 @@ class PageTest(unittest.TestCase):
 
     # --- bad input ----------------------------------------------------------------------------
 
+    # --- a gamepad through the Gamepad API ---------------------------------------------------
+
+    def test_a_gamepad_plays_through_the_windows_table(self):
+        self.open("?time=1000&trace=1")
+        # A standard-mapping pad the page reads as if one were plugged in.
+        self.browser.execute_script("""
+            window.fakePad = {connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                              buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+            navigator.getGamepads = () => [window.fakePad];
+            window.padButton = (i, down) => {
+                fakePad.buttons[i] = {pressed: down, value: down ? 1 : 0}; };""")
+
+        def button(index, hold_s=0.2):
+            self.browser.execute_script(f"padButton({index}, true);")
+            time.sleep(hold_s)
+            self.browser.execute_script(f"padButton({index}, false);")
+
+        passes = lambda: [r for r in self.trace_records() if r["type"] == "pass"]
+        self.wait_for(lambda s: s["retrace"] >= 40)
+        button(9)  # Start leaves the title screen
+        self.wait_for(lambda s: s["retrace"] >= 150)
+        button(9)  # and the level screen
+        self.wait_for(lambda s: len(passes()) > 0)
+        self.wait_for(lambda s: any(r.get("actors_enabled") for r in self.trace_records()))
+        start_x = self.trace_records()[-1]["actors"][0][1]
+        self.browser.execute_script("fakePad.axes[0] = 0.9;")  # the left stick, east
+        time.sleep(0.5)
+        self.browser.execute_script("fakePad.axes[0] = 0.1;")  # back inside the dead zone
+        time.sleep(0.2)
+        records = self.trace_records()
+        self.assertGreater(records[-1]["actors"][0][1], start_x, "the stick walks east")
+        self.assertEqual(records[-1]["move_right"], 0, "and stops in the dead zone")
+        button(0)  # A: a marker
+        button(8)  # Back: Esc
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
+        self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
+
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        for event in (" down Enter\n", " down D\n", " up D\n", " down Space\n", " up Esc\n"):
+            self.assertIn(event, recorded)
+        replay_dir = os.path.join(self.work, "gamepad-replay")
+        os.makedirs(replay_dir)
+        with open(os.path.join(replay_dir, "pad.keys"), "w") as f:
+            f.write(recorded)
+        native = run_native(replay_dir, "--time", "1000", "--keys", "pad.keys",
+                            "--trace", "trace.jsonl")
+        self.assertEqual(native.returncode, 0, native.stderr)
+        with open(os.path.join(replay_dir, "trace.jsonl")) as f:
+            self.assertEqual(self.page_trace(), f.read())
+
     def test_a_bad_key_script_shows_the_programs_error(self):
         bad = os.path.join(self.site, "scripts", "bad.keys")
         with open(bad, "w") as f:
