@@ -46,7 +46,7 @@ class Vga {
 
     // Direct looks for tests and tools (no latches touched).
     std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
-        return planes_[plane][offset];
+        return memory_[offset][plane];
     }
     std::array<std::uint8_t, 3> dac_entry(int index) const;
 
@@ -100,8 +100,12 @@ class Vga {
 
     std::uint8_t mode_ = 3;
 
-    std::array<std::array<std::uint8_t, 65536>, 4> planes_{};
-    std::array<std::uint8_t, 4> latches_{};
+    // The card's memory is 32 bits wide: one address holds a byte of each plane side by side, and
+    // the latches load all four at once. Stored the same way, a latched copy or a fill of all
+    // planes is one run of words, and a row of the display one run of bytes.
+    using MemoryWord = std::array<std::uint8_t, 4>;
+    std::array<MemoryWord, 65536> memory_{};
+    MemoryWord latches_{};
 
     std::array<std::uint8_t, 8> seq_{};
     std::uint8_t seq_index_ = 0;

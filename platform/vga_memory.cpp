@@ -95,7 +95,7 @@ std::uint8_t Vga::read_memory(std::uint16_t offset) {
         read_path_checked_ = true;
     }
     const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], 0x0F);
-    for (int p = 0; p < kPlanes; ++p) latches_[p] = planes_[p][access.address];
+    latches_ = memory_[access.address];
     const bool chain4 = (seq_[kSeqMemoryMode] & kChain4) != 0;
     return latches_[chain4 ? (offset & 3) : (gc_[kGcReadMapSelect] & 3)];
 }
@@ -133,20 +133,20 @@ void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
     if (gc_[kGcBitMask] == 0) {
         // Every bit comes from the latches, whatever the data: the four-pixel copy.
         for (int p = 0; p < kPlanes; ++p) {
-            if (access.planes & (1u << p)) planes_[p][access.address] = latches_[p];
+            if (access.planes & (1u << p)) memory_[access.address][p] = latches_[p];
         }
         return;
     }
     if (writes_cpu_byte_as_is()) {
         // Bit Mask FFh, no rotation, no function, no set/reset: how pixels are drawn.
         for (int p = 0; p < kPlanes; ++p) {
-            if (access.planes & (1u << p)) planes_[p][access.address] = value;
+            if (access.planes & (1u << p)) memory_[access.address][p] = value;
         }
         return;
     }
     const std::uint8_t rotated = rotated_cpu_byte(value);
     for (int p = 0; p < kPlanes; ++p) {
-        if (access.planes & (1u << p)) planes_[p][access.address] = plane_write_result(p, rotated);
+        if (access.planes & (1u << p)) memory_[access.address][p] = plane_write_result(p, rotated);
     }
 }
 
@@ -155,14 +155,15 @@ void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
 // The string instructions' side of the memory path: a run of reads and writes with nothing else
 // in between. In the planar modes, with Bit Mask 0, each byte of a move stores in every enabled
 // plane what its read just latched from the same plane, and each byte of a fill stores the same
-// value per plane (a fill reads nothing, so the latches hold still). Both are then plane-wide
-// memory copies, which is what drawing code spends most of its time on. Everything else goes
-// byte by byte through read_memory and write_memory.
+// value per plane (a fill reads nothing, so the latches hold still). Both are then copies of
+// whole memory words, which is what drawing code spends most of its time on. Everything else
+// goes byte by byte through read_memory and write_memory.
 
 namespace {
 
 constexpr std::uint32_t kOffsets = 0x10000;
 constexpr std::uint32_t kShortRun = 16;
+constexpr std::uint8_t kAllPlanes = 0x0F;
 
 std::uint16_t advance(std::uint16_t offset, std::uint32_t count, int step) {
     return static_cast<std::uint16_t>(offset + static_cast<std::int64_t>(step) * count);
@@ -202,23 +203,25 @@ void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
 }
 
 // Neither offset wraps inside the run, and no byte is read after the run wrote it. The latches
-// end up holding the last byte read, which the run had not changed yet.
+// end up holding the last word read, which the run had not changed yet.
 void Vga::copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
-    const std::uint16_t last_src = advance(src, count - 1, step);
-    const std::uint16_t dst_low = run_low(dst, count, step);
-    const std::uint16_t src_low = run_low(src, count, step);
     const std::uint8_t map_mask = seq_[kSeqMapMask] & 0x0F;
-    for (int p = 0; p < kPlanes; ++p) latches_[p] = planes_[p][last_src];
-    for (int p = 0; p < kPlanes; ++p) {
-        if ((map_mask & (1u << p)) == 0) continue;
-        std::uint8_t* plane = planes_[p].data();
-        if (count <= kShortRun) {
-            // A tile row: a call to memmove would cost more than its few bytes.
-            std::array<std::uint8_t, kShortRun> held;
-            for (std::uint32_t n = 0; n < count; ++n) held[n] = plane[src_low + n];
-            for (std::uint32_t n = 0; n < count; ++n) plane[dst_low + n] = held[n];
-        } else {
-            std::memmove(plane + dst_low, plane + src_low, count);
+    latches_ = memory_[advance(src, count - 1, step)];
+    if (map_mask == kAllPlanes && count > kShortRun) {
+        std::memmove(&memory_[run_low(dst, count, step)], &memory_[run_low(src, count, step)],
+                     count * sizeof(MemoryWord));
+    } else {
+        // A tile row, or planes that keep their bytes: word by word in the move's own order.
+        MemoryWord* to = &memory_[dst];
+        const MemoryWord* from = &memory_[src];
+        for (std::uint32_t n = 0; n < count; ++n, to += step, from += step) {
+            if (map_mask == kAllPlanes) {
+                *to = *from;
+                continue;
+            }
+            for (int p = 0; p < kPlanes; ++p) {
+                if (map_mask & (1u << p)) (*to)[p] = (*from)[p];
+            }
         }
     }
     note_write_run(dst, count, step);
@@ -253,13 +256,19 @@ void Vga::fill_memory(std::uint16_t dst, std::uint8_t value, std::uint32_t count
     }
     const std::uint8_t map_mask = seq_[kSeqMapMask] & 0x0F;
     const std::uint8_t rotated = rotated_cpu_byte(value);
-    std::array<std::uint8_t, kPlanes> stored{};
+    MemoryWord stored{};
     for (int p = 0; p < kPlanes; ++p) stored[p] = plane_write_result(p, rotated);
     while (count > 0) {
         const std::uint32_t run = std::min(count, bytes_before_wrap(dst, step));
-        const std::uint16_t low = run_low(dst, run, step);
-        for (int p = 0; p < kPlanes; ++p) {
-            if (map_mask & (1u << p)) std::memset(&planes_[p][low], stored[p], run);
+        MemoryWord* const low = &memory_[run_low(dst, run, step)];
+        if (map_mask == kAllPlanes) {
+            std::fill(low, low + run, stored);
+        } else {
+            for (MemoryWord* word = low; word != low + run; ++word) {
+                for (int p = 0; p < kPlanes; ++p) {
+                    if (map_mask & (1u << p)) (*word)[p] = stored[p];
+                }
+            }
         }
         note_write_run(dst, run, step);
         dst = advance(dst, run, step);

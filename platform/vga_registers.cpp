@@ -80,7 +80,7 @@ void Vga::set_mode(std::uint8_t mode) {
             for (int i = 0; i < 256; ++i) {
                 std::copy(kBiosPalette[i].begin(), kBiosPalette[i].end(), dac_.begin() + i * 3);
             }
-            for (auto& plane : planes_) plane.fill(0);
+            memory_.fill({});
             latches_ = {};
             break;
         default:

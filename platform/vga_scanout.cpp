@@ -14,7 +14,7 @@ using namespace vga;
 
 namespace {
 
-using Planes = std::array<std::array<std::uint8_t, 65536>, 4>;
+using Memory = std::array<std::array<std::uint8_t, 4>, 65536>;
 
 constexpr int kScanLines = static_cast<int>(timeline::kActiveLines);
 constexpr int kScanLinesPerFrameRow = kScanLines / Frame::kHeight;
@@ -128,7 +128,7 @@ using DotRow = std::array<std::uint32_t, kCharactersPerRow * kPixelsPerCharacter
 
 // One row: four pixels, one from each plane, per address-counter step; the row shows the 320
 // dots from the panning shift on.
-void draw_row(const Planes& planes, DotRow& dots, std::uint16_t row_start,
+void draw_row(const Memory& memory, DotRow& dots, std::uint16_t row_start,
               const CrtcGeometry& geometry, const std::array<std::uint32_t, 256>& colours) {
     for (int c = 0; c < kCharactersPerRow; ++c) {
         const auto counter = static_cast<std::uint16_t>(row_start + c);
@@ -136,10 +136,11 @@ void draw_row(const Planes& planes, DotRow& dots, std::uint16_t row_start,
         const std::uint16_t address =
             geometry.address_shift == 0 ? counter : memory_address(counter, geometry);
         std::uint32_t* out = &dots[static_cast<std::size_t>(c) * kPixelsPerCharacter];
-        out[0] = colours[planes[0][address]];
-        out[1] = colours[planes[1][address]];
-        out[2] = colours[planes[2][address]];
-        out[3] = colours[planes[3][address]];
+        const std::array<std::uint8_t, 4>& planes = memory[address];
+        out[0] = colours[planes[0]];
+        out[1] = colours[planes[1]];
+        out[2] = colours[planes[2]];
+        out[3] = colours[planes[3]];
     }
 }
 
@@ -183,7 +184,7 @@ void Vga::compose(Frame& out) const {
     DotRow dots;
     for (int line = 0; line < kScanLines; ++line) {
         if (line % kScanLinesPerFrameRow == kScanLinesPerFrameRow - 1) {
-            draw_row(planes_, dots, row_start, geometry, colours);
+            draw_row(memory_, dots, row_start, geometry, colours);
             writer.put_row(line / kScanLinesPerFrameRow, &dots[pixel_shift]);
         }
         if (line == geometry.line_compare) {
