@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the README's pictures in docs/ from headless runs of the current build, so they always
+# show the game as it is: the title, the LEVEL screen, a maze with a wanderer and disks, the
+# level-clear fade, and a few seconds of play as an animated GIF. Needs ImageMagick.
+#
+#   scripts/readme-pictures.sh          (MRVOSK=path/to/mrvosk to use another build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game=${MRVOSK:-build/release/mrvosk}
+command -v convert >/dev/null ||
+    { echo "readme-pictures: ImageMagick is missing (apt-get install imagemagick)" >&2; exit 2; }
+if [ -z "${MRVOSK:-}" ]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_TESTS=OFF \
+        -DVOSK_BENCHMARKS=OFF >/dev/null
+    cmake --build build/release --target mrvosk >/dev/null
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Stills at these retraces; the GIF from every second retrace of the clip (2/70 s a frame, which
+# a GIF shows as 3/100 s).
+stills=(10:title 40:level 200:maze 294:fade)
+clip_first=180
+clip_last=400
+shots=()
+for still in "${stills[@]}"; do shots+=(--shot "${still%%:*}:$work/${still#*:}.png"); done
+for r in $(seq "$clip_first" 2 "$clip_last"); do shots+=(--shot "$r:$work/clip-$(printf %04d "$r").png"); done
+"$game" --headless --time 1228 --keys scripts/readme-pictures.keys "${shots[@]}" >/dev/null
+
+# The 320 x 200 frame is shown on a 4:3 screen: 640 x 480, each pixel 2 wide and 2.4 tall.
+mkdir -p docs
+for still in "${stills[@]}"; do
+    name=${still#*:}
+    convert "$work/$name.png" -sample 640x480! -strip "docs/$name.png"
+done
+convert -delay 3 -loop 0 "$work"/clip-*.png -sample 640x480! -layers Optimize docs/play.gif
+ls -l docs/*.png docs/play.gif
