@@ -3,7 +3,7 @@
 # CPack turns the same tree into a .deb (cpack -G DEB in the build folder).
 include(GNUInstallDirs)
 
-set(VOSK_APP_ID org.mrvosk.MrVosk)
+set(VOSK_APP_ID org.mrvosk.mrvosk)
 set(VOSK_RELEASE_DATE 2026-12-22)
 set(vosk_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(vosk_generated ${CMAKE_BINARY_DIR}/packaging)

@@ -36,8 +36,11 @@ desktop)
     grep -qx 'Categories=Game;ArcadeGame;' "$share"/applications/*.desktop || fail "categories"
     ;;
 metainfo)
-    appstreamcli validate --no-net --no-color "$share"/metainfo/*.metainfo.xml ||
+    appstreamcli validate --no-net --no-color --pedantic "$share"/metainfo/*.metainfo.xml ||
         fail "appstreamcli found a problem"
+    # Not even a pedantic remark.
+    out=$(appstreamcli validate --no-net --no-color --pedantic "$share"/metainfo/*.metainfo.xml)
+    ! grep -qE '^[EWIP]: ' <<<"$out" || fail "$out"
     ;;
 lintian)
     # Running as root (CI) lintian says it is not recommended; that is not about the package.
@@ -67,7 +70,7 @@ icons)
     done
     [ "$count" -ge 6 ] || fail "only $count icons"
     for size in 16x16 256x256; do
-        [ -f "$share/icons/hicolor/$size/apps/org.mrvosk.MrVosk.png" ] || fail "no $size icon"
+        [ -f "$share/icons/hicolor/$size/apps/org.mrvosk.mrvosk.png" ] || fail "no $size icon"
     done
     ;;
 plays)
