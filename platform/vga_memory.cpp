@@ -261,7 +261,10 @@ void Vga::fill_memory(std::uint16_t dst, std::uint8_t value, std::uint32_t count
     while (count > 0) {
         const std::uint32_t run = std::min(count, bytes_before_wrap(dst, step));
         MemoryWord* const low = &memory_[run_low(dst, run, step)];
-        if (map_mask == kAllPlanes) {
+        if (map_mask == kAllPlanes &&
+            stored == MemoryWord{stored[0], stored[0], stored[0], stored[0]}) {
+            std::memset(low, stored[0], run * sizeof(MemoryWord));  // a clear
+        } else if (map_mask == kAllPlanes) {
             std::fill(low, low + run, stored);
         } else {
             for (MemoryWord* word = low; word != low + run; ++word) {
