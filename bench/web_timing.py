@@ -132,17 +132,27 @@ def main():
               f"({RETRACES / min(native):.0f} retraces/s), page fast=1 best {min(fast):.3f} s "
               f"({RETRACES / min(fast):.0f} retraces/s): {ratio:.0%} of native")
 
-        # Paced: 20 s of walking, after 5 s to settle.
+        # Paced: 20 s of walking, after 5 s to settle. The page's own work is the script time of
+        # the page's thread (the machine, the game, the page's JavaScript), from the DevTools
+        # performance metrics; the whole browser's is the CPU of all its processes, which also
+        # paint and composite the canvas 60 times a second (in software here: no GPU).
         browser.get(base + f"?time={CALENDAR}&keys=walk.keys")
         time.sleep(5)
+        browser.execute_cdp_cmd("Performance.enable", {})
+        metrics = lambda: {m["name"]: m["value"] for m in
+                           browser.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+        before = metrics()
         cpu_start, wall_start = cpu_seconds_of(profile), time.perf_counter()
         retrace_start = browser.execute_script("return mrvosk.retrace")
         time.sleep(20)
         cpu = cpu_seconds_of(profile) - cpu_start
         wall = time.perf_counter() - wall_start
+        after = metrics()
         retraces = browser.execute_script("return mrvosk.retrace") - retrace_start
-        print(f"paced: {retraces / wall:.2f} retraces/s; Chromium (all its processes) used "
-              f"{cpu:.2f} s of CPU in {wall:.1f} s: {cpu / wall:.1%} of one core")
+        share = lambda name: (after[name] - before[name]) / wall
+        print(f"paced: {retraces / wall:.2f} retraces/s; the page's thread: script "
+              f"{share('ScriptDuration'):.1%}, all its tasks {share('TaskDuration'):.1%} of one "
+              f"core; Chromium, all its processes: {cpu / wall:.1%} of one core")
     finally:
         browser.quit()
         server.shutdown()

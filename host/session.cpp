@@ -65,7 +65,8 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
         on_retrace(retrace, frame);
     });
     pc_.set_frame_filter([this](std::uint64_t retrace) {
-        return front_end_ != nullptr || (!shots_.empty() && shots_.front().retrace <= retrace);
+        return (front_end_ != nullptr && front_end_->wants_frame(retrace)) ||
+               (!shots_.empty() && shots_.front().retrace <= retrace);
     });
 }
 

@@ -33,6 +33,9 @@ class FrontEnd {
     virtual void play(const std::vector<platform::SpeakerChange>& changes,
                       std::uint64_t until_dots) = 0;
     virtual void present(const platform::Frame& frame) = 0;
+    // Whether the frame of this retrace will be looked at; composing one costs more than a
+    // frame's worth of game. A window shows every frame.
+    virtual bool wants_frame(std::uint64_t /*retrace*/) { return true; }
 };
 
 class Session {

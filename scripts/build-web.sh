@@ -45,9 +45,11 @@ tile_sources=$(ls data/tiles/*.txt | LC_ALL=C sort | tr '\n' ' ')
 
 # -O2, not -Os: -Os makes the video-memory path several times slower for a few percent of size.
 # The platform ends a run by throwing, so exceptions are on.
-cflags="-std=c++20 -O2 -fexceptions -Wall -Wextra -I$root -I$obj/generated -DVOSK_VERSION=\\\"$version\\\""
+# Bulk memory: memcpy and memset become wasm's own memory.copy and memory.fill instead of calls out
+# to JavaScript for every large copy (the video-memory string moves are one each).
+cflags="-std=c++20 -O2 -fexceptions -mbulk-memory -Wall -Wextra -I$root -I$obj/generated -DVOSK_VERSION=\\\"$version\\\""
 # Asyncify only the functions on the way from main to the waits (see host/web/asyncify_list.py).
-link_common="-O2 -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=createMrvosk -sENVIRONMENT=web
+link_common="-O2 -fexceptions -mbulk-memory -sMODULARIZE=1 -sEXPORT_NAME=createMrvosk -sENVIRONMENT=web
  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=2MB
  -sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
  --js-library $root/host/web/page_library.js"

@@ -119,10 +119,23 @@
   }
 
   // --- the picture ------------------------------------------------------------------------
-  function present(rgba, retrace) {
-    frame.data.set(rgba);
+  // `rgba` is null when the picture is the one already shown. The canvas is drawn once per
+  // frame of the browser's display, with the newest picture (the machine runs at 70 Hz, most
+  // displays at 60).
+  let drawPending = false;
+  function draw() {
+    drawPending = false;
     context.putImageData(frame, 0, 0);
-    frameShown = true;
+  }
+  function present(rgba, retrace) {
+    if (rgba !== null) {
+      frame.data.set(rgba);
+      frameShown = true;
+      if (!drawPending) {
+        drawPending = true;
+        requestAnimationFrame(draw);
+      }
+    }
     automation.retrace = retrace;
   }
 

@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
     });
   },
   page_present: function(rgba, retrace) {
-    Module.page.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), retrace);
+    Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null, retrace);
   },
   page_audio: function(samples, count) {
     Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));

@@ -18,9 +18,9 @@ void to_rgba(const platform::Frame& frame, RgbaFrame& out) {
     }
 }
 
-WebFrontEnd::WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after,
+WebFrontEnd::WebFrontEnd(platform::Pc& pc, bool paced, std::optional<std::uint64_t> stop_after,
                          KeyRecording* recording)
-    : pc_(pc), sound_(sound), stop_after_(stop_after), recording_(recording) {}
+    : pc_(pc), paced_(paced), stop_after_(stop_after), recording_(recording) {}
 
 bool WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
     const PhysicalKey* key = find_physical_key(dom_code);
@@ -56,7 +56,7 @@ void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardControlle
 
 void WebFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
                        std::uint64_t until_dots) {
-    if (!sound_) return;
+    if (!paced_) return;  // sound at many times its speed is no use to anyone
     synth_.add_changes(changes);
     samples_.clear();
     synth_.render_until(until_dots, samples_);
@@ -66,11 +66,16 @@ void WebFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 // The frame is drawn when the thread goes back to the browser (show_latest); stop=R ends the
 // run here, with that retrace's frame the last one.
 void WebFrontEnd::present(const platform::Frame&) {
-    presented_retrace_ = pc_.retraces();
-    if (stop_after_ && presented_retrace_ >= *stop_after_) {
+    if (stop_after_ && pc_.retraces() >= *stop_after_) {
         stopped_ = true;
         throw platform::PowerOff{0};
     }
+}
+
+bool WebFrontEnd::wants_frame(std::uint64_t retrace) {
+    const bool wanted = paced_ || frame_requested_ || (stop_after_ && retrace >= *stop_after_);
+    if (wanted) composed_retrace_ = retrace;
+    return wanted;
 }
 
 const RgbaFrame& WebFrontEnd::latest_rgba() {
@@ -78,10 +83,22 @@ const RgbaFrame& WebFrontEnd::latest_rgba() {
     return rgba_;
 }
 
-void WebFrontEnd::show_latest() {
-    if (presented_retrace_ == shown_retrace_) return;
-    shown_retrace_ = presented_retrace_;
-    page_present(latest_rgba().data(), static_cast<double>(shown_retrace_));
+bool WebFrontEnd::show_latest() {
+    if (composed_retrace_ != pc_.retraces()) {
+        frame_requested_ = true;
+        return false;
+    }
+    frame_requested_ = false;
+    const platform::Frame& frame = pc_.last_frame();
+    const bool changed = frame.version != shown_version_;
+    shown_version_ = frame.version;
+    page_present(changed ? latest_rgba().data() : nullptr, static_cast<double>(pc_.retraces()));
+    return true;
+}
+
+void WebFrontEnd::show_final() {
+    if (show_latest()) return;
+    page_present(latest_rgba().data(), static_cast<double>(pc_.retraces()));
 }
 
 }  // namespace host::web

@@ -27,7 +27,8 @@ void to_rgba(const platform::Frame& frame, RgbaFrame& out);
 class WebFrontEnd final : public FrontEnd {
   public:
     // `recording` (the session's --record file) gets every live key as it reaches the machine.
-    WebFrontEnd(platform::Pc& pc, bool sound, std::optional<std::uint64_t> stop_after,
+    // Paced, every frame is shown; unpaced, only those the page is there to see.
+    WebFrontEnd(platform::Pc& pc, bool paced, std::optional<std::uint64_t> stop_after,
                 KeyRecording* recording);
 
     // From the page's key handlers. Returns whether the key is one the PC keyboard has (the page
@@ -41,8 +42,13 @@ class WebFrontEnd final : public FrontEnd {
     // The page lost the focus: the break of every key still held.
     void release_keys();
 
-    // Hands the latest frame to the page, if it changed since the page last got one.
-    void show_latest();
+    // Hands the latest frame to the page (its pixels only if they changed since the page last got
+    // them). False, and nothing handed over, when the last retrace's frame was not composed: it
+    // will be at the next retrace.
+    bool show_latest();
+    // At the end of the run: the last frame composed, and the last retrace's number. (Unpaced,
+    // the game's last retraces, on its way out, are not composed.)
+    void show_final();
     const RgbaFrame& latest_rgba();
 
     bool stopped() const { return stopped_; }
@@ -51,6 +57,7 @@ class WebFrontEnd final : public FrontEnd {
     void play(const std::vector<platform::SpeakerChange>& changes,
               std::uint64_t until_dots) override;
     void present(const platform::Frame& frame) override;
+    bool wants_frame(std::uint64_t retrace) override;
 
   private:
     void send(const ScanBytes& bytes, bool down);
@@ -61,7 +68,7 @@ class WebFrontEnd final : public FrontEnd {
     };
 
     platform::Pc& pc_;
-    bool sound_;
+    bool paced_;
     std::optional<std::uint64_t> stop_after_;
     bool stopped_ = false;
     Set1Keyboard keyboard_;
@@ -71,8 +78,9 @@ class WebFrontEnd final : public FrontEnd {
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};
-    std::uint64_t presented_retrace_ = 0;
-    std::uint64_t shown_retrace_ = 0;
+    std::uint64_t composed_retrace_ = 0;
+    bool frame_requested_ = false;
+    std::uint64_t shown_version_ = ~std::uint64_t{0};
 };
 
 }  // namespace host::web

@@ -39,15 +39,15 @@ Session* session_running = nullptr;
 std::vector<host::PadState> pads_read;
 
 // Before the thread goes back to the browser: the page gets the latest frame and trace lines.
-void hand_over_to_page() {
-    if (front_end != nullptr) front_end->show_latest();
+bool hand_over_to_page() {
+    if (front_end != nullptr && !front_end->show_latest()) return false;
     if (session_running != nullptr) session_running->flush_trace();
+    return true;
 }
 
 struct PageOptions {
     bool fast = false;
     std::optional<std::uint64_t> stop_after;
-    bool sound = true;
     std::vector<std::string> program_args;
 };
 
@@ -57,7 +57,6 @@ PageOptions split_page_options(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--page-fast") {
             page.fast = true;
-            page.sound = false;  // sound at many times its speed is no use to anyone
         } else if (arg == "--page-stop" && i + 1 < argc) {
             page.stop_after = std::strtoull(argv[++i], nullptr, 10);
         } else {
@@ -77,7 +76,7 @@ int run_page(const PageOptions& page) {
     platform::Pc pc(std::move(time));
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
     Session session(options, std::move(script), pc);
-    WebFrontEnd web(pc, page.sound, page.stop_after, session.recording());
+    WebFrontEnd web(pc, !page.fast, page.stop_after, session.recording());
     front_end = &web;
     session_running = &session;
     struct Forget {
@@ -88,7 +87,7 @@ int run_page(const PageOptions& page) {
     } forget;
     session.set_front_end(&web);
     const int exit_code = session.run();
-    web.show_latest();
+    web.show_final();
     page_finished(web.stopped() ? "stopped" : "ended", exit_code, "");
     return exit_code;
 }

@@ -17,8 +17,10 @@ namespace {
 constexpr double kShortestWaitMs = 1.0;
 // Behind by more than this (a background tab, a stall): drop the time instead of rushing.
 constexpr double kLargestLagMs = 100.0;
-// Unpaced, the page still gets the thread this often, to draw and take keys.
+// Unpaced, the page still gets the thread this often, to draw and take keys. The clock is read
+// only every so many waits: a run at full speed waits hundreds of thousands of times a second.
 constexpr double kFastSliceMs = 12.0;
+constexpr unsigned kWaitsPerClockRead = 64;
 
 double ms_from_dots(std::uint64_t dots) {
     return static_cast<double>(dots) * 1000.0 /
@@ -27,18 +29,19 @@ double ms_from_dots(std::uint64_t dots) {
 
 }  // namespace
 
-PageTime::PageTime(Pacing pacing, std::function<void()> before_yield)
+PageTime::PageTime(Pacing pacing, std::function<bool()> hand_over)
     : pacing_(pacing),
-      before_yield_(std::move(before_yield)),
+      hand_over_(std::move(hand_over)),
       origin_ms_(emscripten_get_now()),
       last_yield_ms_(origin_ms_) {}
 
 void PageTime::pace(std::uint64_t now) {
-    const double wall = emscripten_get_now();
     if (pacing_ == Pacing::fast) {
-        if (wall - last_yield_ms_ >= kFastSliceMs) yield_for(0.0);
+        if (++waits_ % kWaitsPerClockRead != 0) return;
+        if (emscripten_get_now() - last_yield_ms_ >= kFastSliceMs) yield_for(0.0);
         return;
     }
+    const double wall = emscripten_get_now();
     const double due = origin_ms_ + ms_from_dots(now);
     if (due - wall >= kShortestWaitMs) {
         yield_for(due - wall);
@@ -48,7 +51,7 @@ void PageTime::pace(std::uint64_t now) {
 }
 
 void PageTime::yield_for(double milliseconds) {
-    if (before_yield_) before_yield_();
+    if (hand_over_ && !hand_over_()) return;
     page_wait(milliseconds);
     last_yield_ms_ = emscripten_get_now();
 }

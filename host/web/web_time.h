@@ -19,9 +19,10 @@ enum class Pacing {
 
 class PageTime final : public platform::TimeSource {
   public:
-    // `before_yield` runs whenever the thread goes back to the browser: the page shows the
-    // latest frame then, so it draws only what can be seen.
-    PageTime(Pacing pacing, std::function<void()> before_yield);
+    // `hand_over` runs whenever the page is due the thread: it gives the page the latest frame
+    // and trace, so the page draws only what can be seen. It returns false when the frame to show
+    // is not composed yet; the thread then goes back at the next wait, a retrace later.
+    PageTime(Pacing pacing, std::function<bool()> hand_over);
 
   protected:
     void pace(std::uint64_t now) override;
@@ -30,9 +31,10 @@ class PageTime final : public platform::TimeSource {
     void yield_for(double milliseconds);
 
     Pacing pacing_;
-    std::function<void()> before_yield_;
+    std::function<bool()> hand_over_;
     double origin_ms_;      // wall time at dot zero (paced)
     double last_yield_ms_;  // fast
+    unsigned waits_ = 0;    // fast
 };
 
 }  // namespace host::web
