@@ -28,6 +28,10 @@
     shot() {
       return pngOfFrame().toDataURL('image/png');
     },
+    // 'off' until the first key or click, then the audio context's state ('running').
+    get sound() {
+      return sound.context === null ? 'off' : sound.context.state;
+    },
     // The live keys so far as a key script: with the same time= it replays headless.
     get recordedKeys() {
       try {

@@ -144,6 +144,10 @@ class PageTest(unittest.TestCase):
         cls.server = start_server(site)
         cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
         cls.browser = start_browser(os.path.join(cls.work, "profile"))
+        cls.downloads = os.path.join(cls.work, "downloads")
+        os.makedirs(cls.downloads)
+        cls.browser.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": cls.downloads})
 
     @classmethod
     def tearDownClass(cls):
@@ -241,7 +245,12 @@ class PageTest(unittest.TestCase):
             window.keyLog = [];
             addEventListener('keydown', e => keyLog.push([e.code, e.defaultPrevented]));""")
         self.wait_for(lambda s: s["retrace"] >= 40)  # the title screen
+        hint = self.browser.find_element(By.ID, "sound-hint")
+        self.assertEqual(self.browser.execute_script("return mrvosk.sound;"), "off")
+        self.assertTrue(hint.is_displayed())
         self.press(Keys.SPACE)
+        self.wait_for(lambda s: self.browser.execute_script("return mrvosk.sound;") == "running")
+        self.assertFalse(hint.is_displayed(), "the sound is on: no hint")
         self.wait_for(lambda s: s["retrace"] >= 120)  # the level screen
         passes = lambda: [r for r in self.trace_records() if r["type"] == "pass"]
         self.assertEqual(passes(), [], "no play yet: the title and level screens")
@@ -298,6 +307,27 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda s: s["retrace"] >= 150)
         self.assertEqual(self.status()["state"], "running", "the new machine plays")
 
+        # The page's own keys: F9 saves the frame shown as a PNG, Alt+Enter goes fullscreen;
+        # neither F9 nor Enter reaches the game.
+        ActionChains(self.browser).key_down(Keys.F9).key_up(Keys.F9).perform()
+        shot = self.page_shot()
+        deadline = time.monotonic() + 20
+        while not [f for f in os.listdir(self.downloads) if f.endswith(".png")]:
+            self.assertLess(time.monotonic(), deadline, "F9 saved no picture")
+            time.sleep(0.05)
+        time.sleep(0.2)
+        saved = [f for f in os.listdir(self.downloads) if f.endswith(".png")][0]
+        self.assertRegex(saved, r"^mrvosk-\d{8}-\d{6}\.png$")
+        with open(os.path.join(self.downloads, saved), "rb") as f:
+            self.assertEqual(read_png_rgb(f.read()), shot)
+        ActionChains(self.browser).key_down(Keys.ALT).key_down(Keys.ENTER).key_up(Keys.ENTER) \
+            .key_up(Keys.ALT).perform()
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return document.fullscreenElement && document.fullscreenElement.id;") == "screen-area")
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        self.assertNotIn("Enter", recorded)
+        self.assertNotIn("0x43", recorded)  # F9's make
+
     # --- bad input ----------------------------------------------------------------------------
 
     # --- a gamepad through the Gamepad API ---------------------------------------------------
@@ -350,18 +380,21 @@ class PageTest(unittest.TestCase):
         with open(os.path.join(replay_dir, "trace.jsonl")) as f:
             self.assertEqual(self.page_trace(), f.read())
 
-    def test_a_bad_key_script_shows_the_programs_error(self):
+    def test_a_bad_key_script_or_time_shows_the_programs_error(self):
         bad = os.path.join(self.site, "scripts", "bad.keys")
         with open(bad, "w") as f:
             f.write("# a typo on the second event\n10 down Space\n12 dwn Space\n")
         self.expected_missing.append("scripts/missing.keys")
-        for name in ("scripts/bad.keys", "scripts/missing.keys"):
-            with self.subTest(keys=name):
-                native = run_native(self.site, "--keys", name)
+        cases = [("keys=scripts/bad.keys", ["--keys", "scripts/bad.keys"]),
+                 ("keys=scripts/missing.keys", ["--keys", "scripts/missing.keys"]),
+                 ("time=noon", ["--time", "noon"])]
+        for query, args in cases:
+            with self.subTest(query=query):
+                native = run_native(self.site, *args)
                 self.assertEqual(native.returncode, 2)
                 line = native.stderr.strip()
                 self.assertEqual(len(line.splitlines()), 1, line)
-                status = self.run_to_end(f"?keys={name}")
+                status = self.run_to_end(f"?{query}")
                 self.assertEqual((status["state"], status["error"]), ("failed", line))
                 shown = self.browser.find_element(By.ID, "error")
                 self.assertTrue(shown.is_displayed())
