@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -124,21 +125,32 @@ std::optional<std::filesystem::path> settings_path_from_environment() {
     return settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
+namespace {
+
+// The whole file, or nullopt when it cannot be read (a folder, no permission, an I/O error).
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
 WindowSettings load_settings(const std::filesystem::path& path, std::string& warning) {
     warning.clear();
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error) return {};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    const bool readable =
-        std::filesystem::is_regular_file(path, error) && file &&
-        (file.peek() == std::ifstream::traits_type::eof() || text << file.rdbuf());
-    if (!readable || file.bad()) {
+    const std::optional<std::string> text = read_whole(path);
+    if (!text) {
         warning = "cannot read the settings in '" + path.string() + "'; using the defaults";
         return {};
     }
     try {
-        return parse_settings(text.str());
+        return parse_settings(*text);
     } catch (const SettingsError& fault) {
         warning = path.string() + ": " + fault.what() + "; using the defaults";
         return {};

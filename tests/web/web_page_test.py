@@ -202,6 +202,20 @@ class PageTest(unittest.TestCase):
         return [json.loads(line) for line in self.browser.execute_script(
             "return window.mrvosk.trace;")]
 
+    def assert_replays_natively(self, recorded, name, calendar):
+        """The page's recorded live keys, replayed headless with the same time, make the run the
+        page made; returns the native run."""
+        replay_dir = os.path.join(self.work, name)
+        os.makedirs(replay_dir)
+        with open(os.path.join(replay_dir, "live.keys"), "w") as f:
+            f.write(recorded)
+        native = run_native(replay_dir, "--time", str(calendar), "--keys", "live.keys",
+                            "--trace", "trace.jsonl")
+        self.assertEqual(native.returncode, 0, native.stderr)
+        with open(os.path.join(replay_dir, "trace.jsonl")) as f:
+            self.assertEqual(self.page_trace(), f.read())
+        return native
+
     # --- the same run as the native program -----------------------------------------------
 
     def test_key_scripts_give_the_native_trace_output_and_frames(self):
@@ -280,15 +294,7 @@ class PageTest(unittest.TestCase):
         # same time, they make the same run.
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
         self.assertIn(" up D\n", recorded)
-        replay_dir = os.path.join(self.work, "replay")
-        os.makedirs(replay_dir)
-        with open(os.path.join(replay_dir, "live.keys"), "w") as f:
-            f.write(recorded)
-        native = run_native(replay_dir, "--time", "1000", "--keys", "live.keys",
-                            "--trace", "trace.jsonl")
-        self.assertEqual(native.returncode, 0, native.stderr)
-        with open(os.path.join(replay_dir, "trace.jsonl")) as f:
-            self.assertEqual(self.page_trace(), f.read())
+        native = self.assert_replays_natively(recorded, "replay", 1000)
 
         # The DOS text screen with the game's output, and a fresh machine from "Play again".
         text = self.browser.find_element(By.ID, "text-screen")
@@ -370,15 +376,7 @@ class PageTest(unittest.TestCase):
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
         for event in (" down Enter\n", " down D\n", " up D\n", " down Space\n", " up Esc\n"):
             self.assertIn(event, recorded)
-        replay_dir = os.path.join(self.work, "gamepad-replay")
-        os.makedirs(replay_dir)
-        with open(os.path.join(replay_dir, "pad.keys"), "w") as f:
-            f.write(recorded)
-        native = run_native(replay_dir, "--time", "1000", "--keys", "pad.keys",
-                            "--trace", "trace.jsonl")
-        self.assertEqual(native.returncode, 0, native.stderr)
-        with open(os.path.join(replay_dir, "trace.jsonl")) as f:
-            self.assertEqual(self.page_trace(), f.read())
+        self.assert_replays_natively(recorded, "gamepad-replay", 1000)
 
     def test_a_bad_key_script_or_time_shows_the_programs_error(self):
         bad = os.path.join(self.site, "scripts", "bad.keys")
