@@ -150,7 +150,9 @@
     const width = Math.min(area.clientWidth, (area.clientHeight * 4) / 3);
     crt.style.width = `${Math.floor(width)}px`;
     crt.style.height = `${Math.floor((width * 3) / 4)}px`;
+    // The text screen is the PC's 80 x 25.
     $('text-screen').style.fontSize = `${((width / 80) * 1.6).toFixed(2)}px`;
+    $('text-screen').style.lineHeight = `${((width * 3) / 4 / 25).toFixed(2)}px`;
   }
   new ResizeObserver(fitPicture).observe(area);
 

@@ -265,6 +265,10 @@ class PageTest(unittest.TestCase):
         self.press(Keys.SPACE)
         self.wait_for(lambda s: self.browser.execute_script("return mrvosk.sound;") == "running")
         self.assertFalse(hint.is_displayed(), "the sound is on: no hint")
+        mute = self.browser.find_element(By.ID, "mute")
+        for pressed in ("true", "false"):
+            mute.click()
+            self.assertEqual(mute.get_attribute("aria-pressed"), pressed)
         self.wait_for(lambda s: s["retrace"] >= 120)  # the level screen
         passes = lambda: [r for r in self.trace_records() if r["type"] == "pass"]
         self.assertEqual(passes(), [], "no play yet: the title and level screens")
