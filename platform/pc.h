@@ -147,6 +147,9 @@ class Pc {
     // How many string-instruction bytes of `cycles_per_byte` memory cycles each can go before
     // anything could happen between two of them (a retrace falls due or an interrupt is taken).
     std::uint32_t quiet_string_bytes(std::uint32_t cycles_per_byte, std::uint32_t wanted) const;
+    template <typename OneByte, typename Stretch>
+    void run_string_instruction(std::uint32_t cycles_per_byte, std::uint16_t count,
+                                OneByte one_byte, Stretch stretch);
     // The devices' side of a port write, after the bus cycle.
     void write_port(std::uint16_t port, std::uint8_t value);
 

@@ -34,41 +34,46 @@ std::uint32_t Pc::quiet_string_bytes(std::uint32_t cycles_per_byte, std::uint32_
     return static_cast<std::uint32_t>((next_retrace_at_ - now - 1) / byte_dots);
 }
 
-void Pc::vram_move(std::uint16_t dst, std::uint16_t src, std::uint16_t count, Direction direction) {
-    const int step = step_of(direction);
-    for (std::uint32_t left = count; left > 0;) {
-        std::uint32_t run = quiet_string_bytes(kMoveCycles, left);
+// Byte n of the instruction goes the loop's way, one access at a time, whenever something could
+// happen next to it; a quiet stretch of bytes goes to the VGA whole, with its time spent at once.
+template <typename OneByte, typename Stretch>
+void Pc::run_string_instruction(std::uint32_t cycles_per_byte, std::uint16_t count,
+                                OneByte one_byte, Stretch stretch) {
+    for (std::uint32_t done = 0; done < count;) {
+        std::uint32_t run = quiet_string_bytes(cycles_per_byte, count - done);
         if (run == 0) {
-            const std::uint8_t value = vram_read(src);
-            vram_write(dst, value);
+            one_byte(done);
             run = 1;
         } else {
             last_call_was_status_read_ = false;
-            time_->spend(run * kMoveCycles * kVramCostDots);
-            vga_.move_memory(dst, src, run, step);
+            time_->spend(run * cycles_per_byte * kVramCostDots);
+            stretch(done, run);
         }
-        dst = advance(dst, run, step);
-        src = advance(src, run, step);
-        left -= run;
+        done += run;
     }
+}
+
+void Pc::vram_move(std::uint16_t dst, std::uint16_t src, std::uint16_t count, Direction direction) {
+    const int step = step_of(direction);
+    run_string_instruction(
+        kMoveCycles, count,
+        [&](std::uint32_t n) {
+            const std::uint8_t value = vram_read(advance(src, n, step));
+            vram_write(advance(dst, n, step), value);
+        },
+        [&](std::uint32_t n, std::uint32_t run) {
+            vga_.move_memory(advance(dst, n, step), advance(src, n, step), run, step);
+        });
 }
 
 void Pc::vram_fill(std::uint16_t dst, std::uint8_t value, std::uint16_t count,
                    Direction direction) {
     const int step = step_of(direction);
-    for (std::uint32_t left = count; left > 0;) {
-        std::uint32_t run = quiet_string_bytes(kFillCycles, left);
-        if (run == 0) {
-            vram_write(dst, value);
-            run = 1;
-        } else {
-            last_call_was_status_read_ = false;
-            time_->spend(run * kFillCycles * kVramCostDots);
-            vga_.fill_memory(dst, value, run, step);
-        }
-        dst = advance(dst, run, step);
-        left -= run;
-    }
+    run_string_instruction(
+        kFillCycles, count, [&](std::uint32_t n) { vram_write(advance(dst, n, step), value); },
+        [&](std::uint32_t n, std::uint32_t run) {
+            vga_.fill_memory(advance(dst, n, step), value, run, step);
+        });
 }
 
 }  // namespace platform

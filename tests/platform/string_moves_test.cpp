@@ -151,8 +151,10 @@ const MoveCase kMoveCases[] = {
 
 class StringMove : public testing::TestWithParam<MoveCase> {};
 
-TEST_P(StringMove, LeavesWhatTheByteLoopLeaves) {
-    const MoveCase& c = GetParam();
+// Both machines from the case's state, each composing a frame before and after the
+// instruction: so the scan-out's change tracking must have seen the writes too.
+template <typename Instruction>
+void expect_like_the_byte_loop(const MoveCase& c, Instruction instruction) {
     Pc wide;
     Pc bytes;
     bytes.set_string_moves(Pc::StringMoves::ByteLoop);
@@ -161,30 +163,22 @@ TEST_P(StringMove, LeavesWhatTheByteLoopLeaves) {
     for (auto [pc, witness] : {std::pair{&wide, &wide_frames}, std::pair{&bytes, &byte_frames}}) {
         prepare(*pc, c.registers);
         witness->watch(*pc);
-        pc->run_to_next_retrace();  // composes the prepared picture
-        pc->vram_move(c.dst, c.src, c.count, c.direction);
-        pc->run_to_next_retrace();  // shows the move if it wrote into the picture
+        pc->run_to_next_retrace();
+        instruction(*pc);
+        pc->run_to_next_retrace();
     }
     expect_same_machines(wide, bytes);
     EXPECT_EQ(wide_frames.frames, byte_frames.frames);
 }
 
+TEST_P(StringMove, LeavesWhatTheByteLoopLeaves) {
+    const MoveCase& c = GetParam();
+    expect_like_the_byte_loop(c, [&](Pc& pc) { pc.vram_move(c.dst, c.src, c.count, c.direction); });
+}
+
 TEST_P(StringMove, FillLeavesWhatTheByteLoopLeaves) {
     const MoveCase& c = GetParam();
-    Pc wide;
-    Pc bytes;
-    bytes.set_string_moves(Pc::StringMoves::ByteLoop);
-    Witness wide_frames;
-    Witness byte_frames;
-    for (auto [pc, witness] : {std::pair{&wide, &wide_frames}, std::pair{&bytes, &byte_frames}}) {
-        prepare(*pc, c.registers);
-        witness->watch(*pc);
-        pc->run_to_next_retrace();
-        pc->vram_fill(c.dst, 0xA7, c.count, c.direction);
-        pc->run_to_next_retrace();
-    }
-    expect_same_machines(wide, bytes);
-    EXPECT_EQ(wide_frames.frames, byte_frames.frames);
+    expect_like_the_byte_loop(c, [&](Pc& pc) { pc.vram_fill(c.dst, 0xA7, c.count, c.direction); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Pc, StringMove, testing::ValuesIn(kMoveCases),
