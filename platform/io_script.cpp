@@ -133,7 +133,10 @@ IoScript parse_io_script(std::istream& in, const std::string& name) {
 IoScript load_io_script(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw IoScriptError(path + ": cannot open");
-    return parse_io_script(in, path);
+    IoScript script = parse_io_script(in, path);
+    // A directory opens like a file and fails at its first read; so does a failing disk.
+    if (in.bad()) throw IoScriptError(path + ": cannot read");
+    return script;
 }
 
 void run_io_script(Pc& pc, const IoScript& script) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds every fuzz target (clang's libFuzzer with ASan and UBSan) and runs each for SECONDS
+# (default 60), starting from the seed corpus in fuzz/corpus. Prints executions, coverage and
+# findings per target; exits non-zero if any target found anything (the inputs are kept under
+# build/fuzz/findings/TARGET).
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   FUZZ_WORKERS=N   run N processes per target (libFuzzer -jobs/-workers), default 1
+#   FUZZ_BUILD=DIR   the build directory, default build/fuzz
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-60}
+shift || true
+workers=${FUZZ_WORKERS:-1}
+build=$root/${FUZZ_BUILD:-build/fuzz}
+targets=(key_script options io_script keyboard game)
+[ $# -gt 0 ] && targets=("$@")
+
+# Per target: the longest input and the slowest one that is not a hang.
+declare -A max_len=([key_script]=4096 [options]=1024 [io_script]=2048 [keyboard]=4096 [game]=200)
+declare -A timeout=([key_script]=10 [options]=10 [io_script]=30 [keyboard]=10 [game]=120)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_TESTS=OFF -DVOSK_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-8}" >/dev/null
+
+failed=0
+printf '%-11s %12s %9s %9s %9s\n' target executions exec/s coverage findings
+for target in "${targets[@]}"; do
+    work=$build/runs/$target
+    findings=$build/findings/$target
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$findings"
+    cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
+    before=$(find "$findings" -type f | wc -l)
+    flags=(-max_total_time="$seconds" -max_len="${max_len[$target]}"
+           -timeout="${timeout[$target]}" -dict="$root/fuzz/dict/$target.dict"
+           -artifact_prefix="$findings/" -print_final_stats=1)
+    status=0
+    if [ "$workers" -gt 1 ]; then
+        (cd "$work" && "$build/fuzz/fuzz_$target" "${flags[@]}" -jobs="$workers" \
+            -workers="$workers" corpus >/dev/null 2>&1) || status=$?
+        cat "$work"/fuzz-*.log >"$work/log"
+    else
+        (cd "$work" && "$build/fuzz/fuzz_$target" "${flags[@]}" corpus >"$work/log" 2>&1) ||
+            status=$?
+    fi
+    executions=$(awk '/^stat::number_of_executed_units/ {n += $NF} END {print n + 0}' "$work/log")
+    coverage=$( (grep -o 'cov: [0-9]*' "$work/log" || true) | awk '{if ($2 > c) c = $2} END {print c + 0}')
+    found=$(($(find "$findings" -type f | wc -l) - before))
+    if [ "$status" -ne 0 ] && [ "$found" -eq 0 ]; then found=1; fi
+    printf '%-11s %12s %9s %9s %9s\n' "$target" "$executions" \
+        "$((executions / (seconds > 0 ? seconds : 1)))" "$coverage" "$found"
+    if [ "$found" -ne 0 ]; then
+        failed=1
+        grep -m 5 -E 'finding:|ERROR:|SUMMARY:|invariant|disagrees' "$work/log" >&2 || true
+    fi
+done
+exit "$failed"
