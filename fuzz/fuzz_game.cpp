@@ -34,7 +34,8 @@ class FuzzedGame final : public vosk::TraceListener {
   public:
     FuzzedGame(const std::uint8_t* data, std::size_t size) {
         std::uint32_t seconds = 0;
-        for (std::size_t i = 0; i < 4 && i < size; ++i) seconds |= std::uint32_t{data[i]} << (8 * i);
+        for (std::size_t i = 0; i < 4 && i < size; ++i)
+            seconds |= std::uint32_t{data[i]} << (8 * i);
         pc_.set_calendar_base(seconds);
         std::uint64_t retrace = 1;
         for (std::size_t i = 4; i + 1 < size; i += 2) {

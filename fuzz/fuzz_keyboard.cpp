@@ -26,9 +26,9 @@ struct Flags {
 
 Flags game_flags() {
     using namespace vosk;
-    return {running,    pan_up,       pan_down, pan_left,   pan_right, move_up,
-            move_down,  move_left,    move_right, speed_key, action_latch, any_key,
-            ghost_mode, prev_scan,    sound_seq};
+    return {running,      pan_up,    pan_down,   pan_left,   pan_right,
+            move_up,      move_down, move_left,  move_right, speed_key,
+            action_latch, any_key,   ghost_mode, prev_scan,  sound_seq};
 }
 
 // The handler's rules, written out as a reference.

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const host::Options options = host::parse_options(args);
-        if (options.headless && (options.scale || options.fullscreen || options.mute ||
-                                 options.record_path)) {
+        if (options.headless &&
+            (options.scale || options.fullscreen || options.mute || options.record_path)) {
             vosk_fuzz::finding("a window option accepted with --headless");
         }
         for (const host::ShotRequest& shot : options.shots) {

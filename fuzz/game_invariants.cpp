@@ -61,7 +61,8 @@ std::string check_flags() {
 }
 
 std::string check_states() {
-    if (vosk::items_collected > 10) return "items_collected " + std::to_string(vosk::items_collected);
+    if (vosk::items_collected > 10)
+        return "items_collected " + std::to_string(vosk::items_collected);
     if (vosk::level_clear_state > 3) return "level_clear_state out of range";
     if (vosk::caught_state > 2) return "caught_state out of range";
     if (vosk::fade_state > 3) return "fade_state out of range";

@@ -1,1 +1,279 @@
-int main() { return 0; }
+// The soak's player: plays level after level headless with a bot that reads the game's state,
+// turns ghost mode on and walks straight to the exit (Left Shift held), with random keys mixed
+// in. Every frame-loop pass is checked; the keys it pressed are written as a key script and the
+// game's trace as mrvosk writes it, so that replaying the script must give the same trace.
+//
+//   soak_player LEVELS SEED KEYS_OUT TRACE_OUT [SHOT_DIR]
+//
+// With SHOT_DIR, the 1st, 255th, 256th and 257th level screens are saved there
+// (level-screen-1.png ...); the 257th shows 01 again, so it must equal the first one.
+// Prints one summary line; exits 1 at the first broken invariant.
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devices/keyboard.h"
+#include "fuzz/game_invariants.h"
+#include "host/key_names.h"
+#include "host/key_script.h"
+#include "host/png_io.h"
+#include "host/trace_format.h"
+#include "platform/pc.h"
+#include "shell/game_state.h"
+#include "shell/startup.h"
+#include "shell/trace.h"
+#include "world/actors.h"
+#include "world/maze.h"
+
+namespace {
+
+// Keys the noise may press (never Esc, which would end the game).
+const std::vector<std::string> kNoiseKeys = {
+    "W", "A", "S", "D", "Up", "Down", "Left",   "Right", "Space", "1",
+    "2", "3", "4", "5", "B",  "Z",    "LShift", "N",     "Enter"};
+// A screen is waiting for a key when no pass has come for this many retraces.
+constexpr std::uint64_t kScreenAfter = 12;
+constexpr std::uint64_t kScreenShotDelay = 40;
+
+class SoakPlayer final : public vosk::TraceListener {
+  public:
+    SoakPlayer(int levels, std::uint32_t seed, const std::string& keys_path,
+               const std::string& trace_path, std::optional<std::string> shot_dir)
+        : levels_(levels),
+          random_(seed),
+          calendar_(1'000'000 + seed),
+          keys_(keys_path),
+          trace_(trace_path, std::ios::binary),
+          shot_dir_(std::move(shot_dir)) {
+        keys_ << "# A soak: " << levels << " levels, seed " << seed << ". args: --time "
+              << calendar_ << "\n";
+        pc_.set_calendar_base(calendar_);
+        pc_.set_output_sink([](std::string_view) {});
+        pc_.set_frame_filter([this](std::uint64_t r) { return shot_due_ && r >= shot_at_; });
+        pc_.set_retrace_listener(
+            [this](std::uint64_t r, const platform::Frame& frame) { on_retrace(r, frame); });
+    }
+
+    int run() {
+        vosk::set_trace_listener(this);
+        const int code = vosk::game_main(pc_);
+        vosk::set_trace_listener(nullptr);
+        keys_.flush();
+        trace_.flush();
+        return keys_ && trace_ ? code : 2;
+    }
+
+    void on_level_populated() override {
+        trace_ << host::format_level_record(vosk::snapshot_state()) << '\n';
+        ++levels_started_;
+    }
+
+    void on_frame_pass() override {
+        trace_ << host::format_pass_record(vosk::snapshot_state(), pc_.retraces()) << '\n';
+        ++passes_;
+        last_pass_retrace_ = pc_.retraces();
+        const std::string problem = invariants_.check(pc_.keyboard().queued(), fed_);
+        fed_ = 0;
+        if (!problem.empty()) {
+            std::fprintf(stderr, "soak: invariant broken at retrace %llu, level %d: %s\n",
+                         static_cast<unsigned long long>(pc_.retraces()), levels_started_,
+                         problem.c_str());
+            std::exit(1);
+        }
+    }
+
+    void print_summary() const {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf(
+            "levels %d, passes %llu, retraces %llu, peak memory %ld MB (%ld MB at level "
+            "10), level-screen shots %s\n",
+            levels_started_ - 1, static_cast<unsigned long long>(passes_),
+            static_cast<unsigned long long>(pc_.retraces()), usage.ru_maxrss / 1024,
+            rss_at_level_10_ / 1024, shots_checked_.c_str());
+    }
+
+  private:
+    void send(std::uint64_t retrace, const host::ScanBytes& bytes, bool down) {
+        for (std::uint8_t byte : bytes) pc_.keyboard().enqueue(byte);
+        fed_ += bytes.size();
+        keys_ << host::recorded_key_lines(retrace, bytes, down);
+    }
+
+    void press(std::uint64_t retrace, const std::string& key, bool down) {
+        const host::ScanBytes make = *host::make_bytes_for_key(key);
+        send(retrace, down ? make : host::break_bytes_for(make), down);
+        if (down) {
+            held_.insert(key);
+        } else {
+            held_.erase(key);
+        }
+    }
+
+    void hold_only(std::uint64_t retrace, const std::set<std::string>& wanted) {
+        for (const std::string& key : std::set<std::string>(held_)) {
+            if (!wanted.contains(key)) press(retrace, key, false);
+        }
+        for (const std::string& key : wanted) {
+            if (!held_.contains(key)) press(retrace, key, true);
+        }
+    }
+
+    // Toward the exit, one axis at a time with a dead band, so the walk never oscillates.
+    std::set<std::string> walk_keys() const {
+        const vosk::actor& p = vosk::actors[0];
+        const int dx = vosk::exit_tile_x * 16 - p.x;
+        const int dy = vosk::exit_tile_y * 16 - p.y;
+        std::set<std::string> keys = {"LShift"};
+        if (dx > 2) keys.insert("D");
+        if (dx < -2) keys.insert("A");
+        if (dy > 2) keys.insert("S");
+        if (dy < -2) keys.insert("W");
+        return keys;
+    }
+
+    void noise(std::uint64_t retrace) {
+        if (std::uniform_int_distribution<int>(0, 99)(random_) >= 3) return;
+        const std::string& key = kNoiseKeys[std::uniform_int_distribution<std::size_t>(
+            0, kNoiseKeys.size() - 1)(random_)];
+        press(retrace, key, !held_.contains(key));
+    }
+
+    void on_retrace(std::uint64_t retrace, const platform::Frame& frame) {
+        if (shot_due_ && retrace >= shot_at_) take_shot(frame);
+        if (quitting_) return;
+        if (levels_started_ > levels_) {
+            hold_only(retrace, {});
+            press(retrace, "Esc", true);
+            press(retrace, "Esc", false);
+            quitting_ = true;
+            return;
+        }
+        if (levels_started_ == 10 && rss_at_level_10_ == 0) {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            rss_at_level_10_ = usage.ru_maxrss;
+        }
+        const bool on_screen = retrace > last_pass_retrace_ + kScreenAfter;
+        if (on_screen) {
+            wait_on_screen(retrace);
+            return;
+        }
+        if (vosk::ghost_mode == 0 && !held_.contains("N")) {
+            press(retrace, "N", true);
+        } else if (held_.contains("N")) {
+            press(retrace, "N", false);
+        } else {
+            hold_only(retrace, walk_keys());
+        }
+        noise(retrace);
+    }
+
+    // Keys are let go, the shot of a level screen is planned, and then the screen gets its key.
+    // The title and the first level screen follow each other without a pass between them; what
+    // tells one wait from the next is the level count and the level number, and a level screen
+    // is one with a new level number.
+    void wait_on_screen(std::uint64_t retrace) {
+        const std::pair<int, int> screen = {levels_started_, vosk::level_number};
+        if (screen != current_screen_) {
+            current_screen_ = screen;
+            hold_only(retrace, {});
+            screen_tapped_at_ = retrace;
+            // The pause after a level is made is not a screen of its own.
+            if (levels_started_ > 0 && vosk::level_number != last_level_screen_) {
+                last_level_screen_ = vosk::level_number;
+                start_level_screen(retrace);
+            }
+            return;
+        }
+        if (shot_due_) return;
+        if (retrace == screen_tapped_at_ + kScreenShotDelay + 2) press(retrace, "Space", true);
+        if (retrace == screen_tapped_at_ + kScreenShotDelay + 5) {
+            press(retrace, "Space", false);
+            screen_tapped_at_ = retrace;  // a screen that goes on waiting gets another tap
+        }
+    }
+
+    void start_level_screen(std::uint64_t retrace) {
+        ++level_screens_;
+        // The k-th level screen shows k, and after 256 levels the byte has wrapped.
+        if (vosk::level_number != static_cast<std::uint8_t>(level_screens_ - 1)) {
+            std::fprintf(stderr, "soak: level screen %d with level_number %d\n", level_screens_,
+                         vosk::level_number);
+            std::exit(1);
+        }
+        if (shot_dir_ && wants_shot(level_screens_)) {
+            shot_due_ = true;
+            shot_at_ = retrace + kScreenShotDelay;
+        }
+    }
+
+    static bool wants_shot(int screen) {
+        return screen == 1 || screen == 255 || screen == 256 || screen == 257;
+    }
+
+    void take_shot(const platform::Frame& frame) {
+        shot_due_ = false;
+        const std::string path =
+            *shot_dir_ + "/level-screen-" + std::to_string(level_screens_) + ".png";
+        host::write_frame_png(path, frame);
+        if (level_screens_ == 1) first_screen_ = frame.rgb;
+        if (level_screens_ == 257) {
+            const bool same = frame.rgb == first_screen_;
+            shots_checked_ = same ? "257th equals 1st" : "257th DIFFERS from 1st";
+            if (!same) {
+                std::fprintf(stderr, "soak: the 257th level screen is not the first one's\n");
+                std::exit(1);
+            }
+        }
+    }
+
+    int levels_;
+    std::mt19937 random_;
+    std::int64_t calendar_;
+    std::ofstream keys_;
+    std::ofstream trace_;
+    std::optional<std::string> shot_dir_;
+    platform::Pc pc_;
+    vosk_fuzz::GameInvariants invariants_;
+    std::set<std::string> held_;
+    int levels_started_ = 0;
+    std::uint64_t passes_ = 0;
+    std::uint64_t last_pass_retrace_ = 0;
+    std::uint64_t screen_tapped_at_ = 0;
+    std::pair<int, int> current_screen_ = {-1, -1};
+    int last_level_screen_ = -1;
+    std::size_t fed_ = 0;
+    bool quitting_ = false;
+    bool shot_due_ = false;
+    std::uint64_t shot_at_ = 0;
+    int level_screens_ = 0;
+    decltype(platform::Frame::rgb) first_screen_{};
+    std::string shots_checked_ = "not taken";
+    long rss_at_level_10_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: soak_player LEVELS SEED KEYS_OUT TRACE_OUT [SHOT_DIR]\n");
+        return 2;
+    }
+    std::optional<std::string> shot_dir;
+    if (argc > 5) shot_dir = argv[5];
+    SoakPlayer player(std::atoi(argv[1]), static_cast<std::uint32_t>(std::atoll(argv[2])), argv[3],
+                      argv[4], shot_dir);
+    const int code = player.run();
+    player.print_summary();
+    return code;
+}

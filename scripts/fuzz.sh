@@ -7,6 +7,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #   FUZZ_WORKERS=N   run N processes per target (libFuzzer -jobs/-workers), default 1
 #   FUZZ_BUILD=DIR   the build directory, default build/fuzz
+#   FUZZ_NO_BUILD=1  run what is built there (for several runs at once)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,9 +22,11 @@ targets=(key_script options io_script keyboard game)
 declare -A max_len=([key_script]=4096 [options]=1024 [io_script]=2048 [keyboard]=4096 [game]=200)
 declare -A timeout=([key_script]=10 [options]=10 [io_script]=30 [keyboard]=10 [game]=120)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_TESTS=OFF -DVOSK_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-8}" >/dev/null
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_TESTS=OFF -DVOSK_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-8}" >/dev/null
+fi
 
 failed=0
 printf '%-11s %12s %9s %9s %9s\n' target executions exec/s coverage findings
