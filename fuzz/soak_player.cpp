@@ -226,9 +226,9 @@ class SoakPlayer final : public vosk::TraceListener {
         const std::string path =
             *shot_dir_ + "/level-screen-" + std::to_string(level_screens_) + ".png";
         host::write_frame_png(path, frame);
-        if (level_screens_ == 1) first_screen_ = frame.rgb;
+        if (level_screens_ == 1) first_screen_ = frame.pixels;
         if (level_screens_ == 257) {
-            const bool same = frame.rgb == first_screen_;
+            const bool same = frame.pixels == first_screen_;
             shots_checked_ = same ? "257th equals 1st" : "257th DIFFERS from 1st";
             if (!same) {
                 std::fprintf(stderr, "soak: the 257th level screen is not the first one's\n");
@@ -257,7 +257,7 @@ class SoakPlayer final : public vosk::TraceListener {
     bool shot_due_ = false;
     std::uint64_t shot_at_ = 0;
     int level_screens_ = 0;
-    decltype(platform::Frame::rgb) first_screen_{};
+    decltype(platform::Frame::pixels) first_screen_{};
     std::string shots_checked_ = "not taken";
     long rss_at_level_10_ = 0;
 };
