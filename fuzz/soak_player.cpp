@@ -203,9 +203,11 @@ class SoakPlayer final : public vosk::TraceListener {
         }
     }
 
+    // The level screen of level k shows k: at start-up it comes after level 1 is made, later
+    // before the level it announces. Its level byte is k - 1, wrapped after 256 levels. (A key
+    // of the bot's may end a screen before it is seen; the count does not depend on seeing all.)
     void start_level_screen(std::uint64_t retrace) {
-        ++level_screens_;
-        // The k-th level screen shows k, and after 256 levels the byte has wrapped.
+        level_screens_ = levels_started_ == 1 && vosk::level_number == 0 ? 1 : levels_started_ + 1;
         if (vosk::level_number != static_cast<std::uint8_t>(level_screens_ - 1)) {
             std::fprintf(stderr, "soak: level screen %d with level_number %d\n", level_screens_,
                          vosk::level_number);
