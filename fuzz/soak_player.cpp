@@ -168,6 +168,12 @@ class SoakPlayer final : public vosk::TraceListener {
             wait_on_screen(retrace);
             return;
         }
+        // Hands off while a level is being cleared, so the next level screen gets seen (any
+        // make code would end it at once).
+        if (vosk::level_clear_state != 0) {
+            hold_only(retrace, {});
+            return;
+        }
         if (vosk::ghost_mode == 0 && !held_.contains("N")) {
             press(retrace, "N", true);
         } else if (held_.contains("N")) {
