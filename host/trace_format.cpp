@@ -1,17 +1,31 @@
 #include "host/trace_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace host {
 namespace {
 
+// A record is written for every pass of the frame loop, tens of thousands a second headless:
+// numbers go straight into the text, with no string of their own.
+void append_number(std::string& text, long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
 class JsonObject {
   public:
-    JsonObject() { text_ = "{"; }
+    JsonObject() {
+        text_.reserve(1024);
+        text_ = "{";
+    }
     JsonObject& field(std::string_view name, long long value) {
         key(name);
-        text_ += std::to_string(value);
+        append_number(text_, value);
         return *this;
     }
     JsonObject& string_field(std::string_view name, std::string_view value) {
@@ -24,7 +38,10 @@ class JsonObject {
         text_ += json;
         return *this;
     }
-    std::string finish() { return text_ + "}"; }
+    std::string finish() {
+        text_ += '}';
+        return std::move(text_);
+    }
 
   private:
     void key(std::string_view name) {
@@ -34,6 +51,14 @@ class JsonObject {
     }
     void append_string(std::string_view s) {
         text_ += '"';
+        const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+            return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+        });
+        if (plain) {
+            text_.append(s);
+            text_ += '"';
+            return;
+        }
         for (char c : s) {
             if (c == '"' || c == '\\') {
                 text_ += '\\';
@@ -54,6 +79,7 @@ class JsonObject {
 
 std::string actors_json(const vosk::StateSnapshot& state) {
     std::string json = "[";
+    json.reserve(state.actors.size() * 48);
     for (const vosk::ActorSnapshot& a : state.actors) {
         if (json.size() > 1) json += ',';
         const int fields[] = {a.kind, a.x,  a.y,      a.prev_x, a.prev_y,
@@ -61,11 +87,12 @@ std::string actors_json(const vosk::StateSnapshot& state) {
         json += '[';
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             if (i != 0) json += ',';
-            json += std::to_string(fields[i]);
+            append_number(json, fields[i]);
         }
         json += ']';
     }
-    return json + "]";
+    json += ']';
+    return json;
 }
 
 std::string map_hex(const vosk::StateSnapshot& state) {
