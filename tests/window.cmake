@@ -7,6 +7,13 @@ if(XVFB AND XDOTOOL)
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/pause_check.sh $<TARGET_FILE:mrvosk>
             ${CMAKE_CURRENT_BINARY_DIR}/output/pause-check)
     set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIMEOUT 120)
+    # The pause with a pad plugged in, on a real display (the dummy driver polls by design).
+    add_test(NAME window.pause_sleeps_with_a_pad_plugged_in
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh $<TARGET_FILE:host_tests>
+            --gtest_filter=WindowPause.SleepsWithAPadPluggedIn)
+    set_tests_properties(window.pause_sleeps_with_a_pad_plugged_in PROPERTIES TIMEOUT 60
+        ENVIRONMENT "VOSK_TEST_VIDEO_DRIVER=x11;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/window/lsan.supp:print_suppressions=0"
+        FAIL_REGULAR_EXPRESSION "SKIPPED")
 else()
     message(WARNING "Xvfb or xdotool missing: no window test")
 endif()

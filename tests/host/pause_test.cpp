@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -38,7 +39,9 @@ void push_window_event(SDL_WindowEventID what) {
 class WindowPause : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // The dummy driver unless a test run names a real one (the window check under Xvfb).
+        const char* driver = std::getenv("VOSK_TEST_VIDEO_DRIVER");
+        setenv("SDL_VIDEODRIVER", driver != nullptr ? driver : "dummy", 1);
         const std::string config = host_test::output_path("pause-config");
         std::filesystem::remove_all(config);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -112,6 +115,30 @@ TEST_F(WindowPause, AMinimizedWindowWaitsUntilItIsBack) {
     player.join();
     EXPECT_LT(retrace(8, bytes), 250ms);
     EXPECT_TRUE(bytes.empty());
+}
+
+// With a pad plugged in SDL polls its joysticks every millisecond while it waits for events
+// (about 30 ms of CPU a second here); paused, the pads are not listened to, so the process
+// really sleeps. The dummy video driver always polls, so this needs a real display (ctest runs
+// it under Xvfb).
+TEST_F(WindowPause, SleepsWithAPadPluggedIn) {
+    if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") GTEST_SKIP() << "needs a display";
+    ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                        SDL_CONTROLLER_BUTTON_MAX, 0),
+              0);
+    ScanBytes bytes;
+    retrace(1, bytes);  // the pad is opened
+    push_key(SDL_SCANCODE_PAUSE, true);
+    std::thread player([] {
+        std::this_thread::sleep_for(3000ms);
+        push_key(SDL_SCANCODE_PAUSE, true);
+    });
+    const std::clock_t cpu_start = std::clock();
+    EXPECT_GE(retrace(2, bytes), 2900ms);
+    const double cpu_ms = 1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    player.join();
+    // Drawing the paused picture once costs about 10 ms; polling would add some 90 more.
+    EXPECT_LT(cpu_ms, 50.0) << "the process did not sleep";
 }
 
 TEST(PauseOverlay, DimsACopyAndWritesAcrossIt) {
