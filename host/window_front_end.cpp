@@ -34,10 +34,16 @@ KeyUsage usage_of(SDL_Scancode scancode) {
 
 WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, KeyRecording* recording)
     : pc_(pc), settings_(options), display_(settings_.for_run()), recording_(recording) {
-    if (!settings_.for_run().mute) audio_ = std::make_unique<AudioOutput>();
+    if (!settings_.for_run().mute) {
+        audio_ = std::make_unique<AudioOutput>();
+        pc_.time().set_wait_listener([this](std::uint64_t until_dots) {
+            audio_->play_ahead(pc_.speaker().pending_changes(), until_dots);
+        });
+    }
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+    pc_.time().set_wait_listener(nullptr);
     settings_.save(display_.placement());
 }
 

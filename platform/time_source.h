@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -20,14 +21,20 @@ class TimeSource {
     // clock to get there too.
     void sleep_until(std::uint64_t dots) {
         now_ = std::max(now_, dots);
+        if (wait_listener_) wait_listener_(now_);
         pace(now_);
     }
+    // Told before every such wait how far nothing can happen: a host that plays sound renders it
+    // that far ahead while the machine sleeps.
+    using WaitListener = std::function<void(std::uint64_t until_dots)>;
+    void set_wait_listener(WaitListener listener) { wait_listener_ = std::move(listener); }
 
   protected:
     virtual void pace(std::uint64_t) {}
 
   private:
     std::uint64_t now_ = 0;
+    WaitListener wait_listener_;
 };
 
 std::unique_ptr<TimeSource> make_virtual_time();
