@@ -41,6 +41,7 @@ SCRIPTS = [
     ("caught", 1023, [60, 95, 120]),
 ]
 PAGE_TIMEOUT_S = 120
+CHROMEDRIVER = os.environ.get("MRVOSK_CHROMEDRIVER", "/usr/bin/chromedriver")
 
 
 # --- the native program ---------------------------------------------------------------------
@@ -124,10 +125,11 @@ def start_browser(profile):
         options.add_argument("--no-sandbox")  # Chromium refuses to run as root inside its sandbox
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     try:
-        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    except WebDriverException as error:
-        first_line = (error.msg or str(error)).strip().splitlines()[0]
-        sys.exit(f"web_page_test: cannot start headless Chromium through chromedriver: {first_line}")
+        return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    except (WebDriverException, OSError) as error:
+        message = getattr(error, "msg", None) or str(error) or type(error).__name__
+        sys.exit("web_page_test: cannot start headless Chromium through chromedriver: "
+                 + message.strip().splitlines()[0])
 
 
 class PageTest(unittest.TestCase):
