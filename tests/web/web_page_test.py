@@ -204,15 +204,15 @@ class PageTest(unittest.TestCase):
         return [json.loads(line) for line in self.browser.execute_script(
             "return window.mrvosk.trace;")]
 
-    def assert_replays_natively(self, recorded, name, calendar):
+    def assert_replays_natively(self, recorded, name, calendar, wav=False):
         """The page's recorded live keys, replayed headless with the same time, make the run the
-        page made; returns the native run."""
+        page made; returns the native run (with `wav`, its sound in NAME/sound.wav)."""
         replay_dir = os.path.join(self.work, name)
         os.makedirs(replay_dir)
         with open(os.path.join(replay_dir, "live.keys"), "w") as f:
             f.write(recorded)
         native = run_native(replay_dir, "--time", str(calendar), "--keys", "live.keys",
-                            "--trace", "trace.jsonl")
+                            "--trace", "trace.jsonl", *(["--wav", "sound.wav"] if wav else []))
         self.assertEqual(native.returncode, 0, native.stderr)
         with open(os.path.join(replay_dir, "trace.jsonl")) as f:
             self.assertEqual(self.page_trace(), f.read())
@@ -259,7 +259,14 @@ class PageTest(unittest.TestCase):
         self.open("?time=1000&trace=1")
         self.browser.execute_script("""
             window.keyLog = [];
-            addEventListener('keydown', e => keyLog.push([e.code, e.defaultPrevented]));""")
+            addEventListener('keydown', e => keyLog.push([e.code, e.defaultPrevented]));
+            // What the page hands to its AudioWorklet.
+            window.soundSent = [];
+            const post = MessagePort.prototype.postMessage;
+            MessagePort.prototype.postMessage = function (message, transfer) {
+              if (message instanceof Float32Array) soundSent.push(message.slice());
+              return post.call(this, message, transfer);
+            };""")
         self.wait_for(lambda s: s["retrace"] >= 40)  # the title screen
         hint = self.browser.find_element(By.ID, "sound-hint")
         self.assertEqual(self.browser.execute_script("return mrvosk.sound;"), "off")
@@ -267,10 +274,6 @@ class PageTest(unittest.TestCase):
         self.press(Keys.SPACE)
         self.wait_for(lambda s: self.browser.execute_script("return mrvosk.sound;") == "running")
         self.assertFalse(hint.is_displayed(), "the sound is on: no hint")
-        mute = self.browser.find_element(By.ID, "mute")
-        for pressed in ("true", "false"):
-            mute.click()
-            self.assertEqual(mute.get_attribute("aria-pressed"), pressed)
         self.wait_for(lambda s: s["retrace"] >= 120)  # the level screen
         passes = lambda: [r for r in self.trace_records() if r["type"] == "pass"]
         self.assertEqual(passes(), [], "no play yet: the title and level screens")
@@ -278,6 +281,8 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda s: len(passes()) > 0)
         self.wait_for(lambda s: any(r.get("actors_enabled") for r in self.trace_records()))
 
+        self.press("1")  # a sound sequence
+        time.sleep(0.5)
         start_x = self.trace_records()[-1]["actors"][0][1]
         ActionChains(self.browser).key_down("d").pause(0.5).perform()
         # Leaving the window releases every held key: D stops without its key-up.
@@ -293,14 +298,35 @@ class PageTest(unittest.TestCase):
         status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
         self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
         prevented = self.browser.execute_script("return keyLog;")
-        self.assertEqual({code for code, _ in prevented}, {"Space", "KeyD", "Escape"})
+        self.assertEqual({code for code, _ in prevented}, {"Space", "Digit1", "KeyD", "Escape"})
         self.assertTrue(all(p for _, p in prevented), f"the page kept its keys: {prevented}")
 
         # The live keys were taken at retraces as a key script's are: replayed headless with the
         # same time, they make the same run.
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
         self.assertIn(" up D\n", recorded)
-        native = self.assert_replays_natively(recorded, "replay", 1000)
+        native = self.assert_replays_natively(recorded, "replay", 1000, wav=True)
+
+        # The sound went to Web Audio through the same synthesis: what the page played, from the
+        # first key on, is a stretch of the native run's WAV, sample for sample.
+        played = b64decode(self.browser.execute_script("""
+            const all = [].concat(...soundSent.map(chunk => Array.from(chunk)));
+            const pcm = new Int16Array(all.map(v => Math.round(v * 32768)));
+            let text = '';
+            const bytes = new Uint8Array(pcm.buffer);
+            for (let i = 0; i < bytes.length; i += 8192) {
+              text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+            }
+            return btoa(text);"""))
+        self.assertGreater(len(played), 48000 * 2, "a second of sound at least")
+        self.assertTrue(any(played[1::2]), "the sequence sounded")
+        with open(os.path.join(self.work, "replay", "sound.wav"), "rb") as f:
+            wav = f.read()
+        self.assertNotEqual(wav[wav.index(b"data") + 8:].find(played), -1)
+        mute = self.browser.find_element(By.ID, "mute")
+        for pressed in ("true", "false"):
+            mute.click()
+            self.assertEqual(mute.get_attribute("aria-pressed"), pressed)
 
         # The DOS text screen with the game's output, and a fresh machine from "Play again".
         text = self.browser.find_element(By.ID, "text-screen")
