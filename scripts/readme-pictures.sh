@@ -3,10 +3,11 @@
 # show the game as it is: the title, the LEVEL screen, a maze with a wanderer and disks, the
 # level-clear fade, and a few seconds of play as an animated GIF. Needs ImageMagick.
 #
-#   scripts/readme-pictures.sh          (MRVOSK=path/to/mrvosk to use another build)
+#   scripts/readme-pictures.sh [OUT_DIR]    (default docs; MRVOSK=path/to/mrvosk for another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${MRVOSK:-build/release/mrvosk}
+out=${1:-docs}
 command -v convert >/dev/null ||
     { echo "readme-pictures: ImageMagick is missing (apt-get install imagemagick)" >&2; exit 2; }
 if [ -z "${MRVOSK:-}" ]; then
@@ -28,10 +29,10 @@ for r in $(seq "$clip_first" 2 "$clip_last"); do shots+=(--shot "$r:$work/clip-$
 "$game" --headless --time 1228 --keys scripts/readme-pictures.keys "${shots[@]}" >/dev/null
 
 # The 320 x 200 frame is shown on a 4:3 screen: 640 x 480, each pixel 2 wide and 2.4 tall.
-mkdir -p docs
+mkdir -p "$out"
 for still in "${stills[@]}"; do
     name=${still#*:}
-    convert "$work/$name.png" -sample 640x480! -strip "docs/$name.png"
+    convert "$work/$name.png" -sample 640x480! -strip "$out/$name.png"
 done
-convert -delay 3 -loop 0 "$work"/clip-*.png -sample 640x480! -layers Optimize docs/play.gif
-ls -l docs/*.png docs/play.gif
+convert -delay 3 -loop 0 "$work"/clip-*.png -sample 640x480! -layers Optimize "$out/play.gif"
+ls -l "$out"/*.png "$out/play.gif"
