@@ -76,7 +76,8 @@ objects=()
     echo "  command = em++ $link_common --profiling-funcs \$in -o $obj/callgraph/mrvosk.js && wasm-dis $obj/callgraph/mrvosk.wasm -o $obj/callgraph/mrvosk.wat && python3 $root/host/web/asyncify_list.py $obj/callgraph/mrvosk.wat \$out"
     echo "  description = finding the functions on the way to the waits"
     echo "rule link"
-    echo "  command = em++ $link_common $asyncify -sASYNCIFY_ONLY=@$obj/asyncify-only.json \$objs -o $out/mrvosk.js"
+    # A name on the list that the program lacks means the list and the program went apart: stop.
+    echo "  command = em++ $link_common $asyncify -sASYNCIFY_ONLY=@$obj/asyncify-only.json \$objs -o $out/mrvosk.js > $obj/link.log 2>&1; s=\$\$?; cat $obj/link.log; if [ \$\$s -ne 0 ] || grep -q 'warning: Asyncify' $obj/link.log; then echo 'build-web.sh: the Asyncify list does not match the program'; rm -f $out/mrvosk.js; exit 1; fi"
     echo "  description = linking mrvosk.wasm"
     echo "rule page"
     echo "  command = python3 $root/host/web/assemble_page.py $root/host/web $obj/favicon.png \$out"
