@@ -36,6 +36,15 @@
 
 namespace {
 
+// The sanitizer's count of the bytes allocated and not freed; without the sanitizer, 0.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+std::size_t heap_in_use() {
+    return __sanitizer_get_current_allocated_bytes != nullptr
+               ? __sanitizer_get_current_allocated_bytes()
+               : 0;
+}
+
 // Keys the noise may press (never Esc, which would end the game).
 const std::vector<std::string> kNoiseKeys = {
     "W", "A", "S", "D", "Up", "Down", "Left",   "Right", "Space", "1",
@@ -91,15 +100,17 @@ class SoakPlayer final : public vosk::TraceListener {
         }
     }
 
+    // Peak memory counts what the address sanitizer keeps back (its quarantine of freed blocks,
+    // 256 MB), so the heap in use is also given along the way: that is what must stay flat.
     void print_summary() const {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf(
-            "levels %d, passes %llu, retraces %llu, peak memory %ld MB (%ld MB at level "
-            "10), level-screen shots %s\n",
+            "levels %d, passes %llu, retraces %llu, peak memory %ld MB, heap in use (KB) "
+            "at levels%s, level screens: %s\n",
             levels_started_ - 1, static_cast<unsigned long long>(passes_),
             static_cast<unsigned long long>(pc_.retraces()), usage.ru_maxrss / 1024,
-            rss_at_level_10_ / 1024, shots_checked_.c_str());
+            memory_by_level_.c_str(), shots_checked_.c_str());
     }
 
   private:
@@ -148,7 +159,17 @@ class SoakPlayer final : public vosk::TraceListener {
         press(retrace, key, !held_.contains(key));
     }
 
+    // The heap in use, at every 50th level.
+    void note_memory() {
+        if (levels_started_ == memory_noted_at_ || levels_started_ % 50 != 0) return;
+        memory_noted_at_ = levels_started_;
+        memory_by_level_ +=
+            " " + std::to_string(levels_started_) + ":" + std::to_string(heap_in_use() / 1024);
+    }
+
     void on_retrace(std::uint64_t retrace, const platform::Frame& frame) {
+        // As a host without sound does: the speaker's changes are taken and dropped.
+        pc_.speaker().take_changes();
         if (shot_due_ && retrace >= shot_at_) take_shot(frame);
         if (quitting_) return;
         if (levels_started_ > levels_) {
@@ -158,11 +179,7 @@ class SoakPlayer final : public vosk::TraceListener {
             quitting_ = true;
             return;
         }
-        if (levels_started_ == 10 && rss_at_level_10_ == 0) {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            rss_at_level_10_ = usage.ru_maxrss;
-        }
+        note_memory();
         const bool on_screen = retrace > last_pass_retrace_ + kScreenAfter;
         if (on_screen) {
             wait_on_screen(retrace);
@@ -267,7 +284,8 @@ class SoakPlayer final : public vosk::TraceListener {
     int level_screens_ = 0;
     decltype(platform::Frame::pixels) first_screen_{};
     std::string shots_checked_ = "not taken";
-    long rss_at_level_10_ = 0;
+    int memory_noted_at_ = 0;
+    std::string memory_by_level_;
 };
 
 }  // namespace
