@@ -5,10 +5,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "host/errors.h"
 
 namespace host {
+namespace {
+
+std::vector<OutputFile*>& open_outputs() {
+    static std::vector<OutputFile*> outputs;
+    return outputs;
+}
+
+}  // namespace
+
+void OutputFile::flush_all_open() {
+    for (OutputFile* file : open_outputs()) {
+        try {
+            file->flush();
+        } catch (const RunError&) {
+            // The process is ending; a file that cannot take its last bytes is not news now.
+        }
+    }
+}
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     constexpr int kFlags = O_WRONLY | O_CLOEXEC;
@@ -17,9 +36,11 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path_.c_str(), kFlags);
     if (fd_ < 0) fail(errno);
     buffer_.reserve(kBufferBytes);
+    open_outputs().push_back(this);
 }
 
 OutputFile::~OutputFile() {
+    std::erase(open_outputs(), this);
     if (fd_ < 0) return;
     ::close(fd_);
     if (created_ && !started_) ::unlink(path_.c_str());

@@ -32,6 +32,10 @@ class OutputFile {
 
     const std::string& path() const { return path_; }
 
+    // For a process about to end abruptly (the display went away): writes out what every open
+    // output holds, ignoring failures.
+    static void flush_all_open();
+
   private:
     void start_writing();
     void write_fully(std::string_view bytes, std::optional<std::uint64_t> at);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "host/display_lost.h"
 #include "host/errors.h"
 #include "host/pause_overlay.h"
 #include "host/screenshot.h"
@@ -40,6 +41,7 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, KeyReco
             audio_->play_ahead(pc_.speaker().pending_changes(), until_dots);
         });
     }
+    report_lost_display_in_our_voice();
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
