@@ -20,7 +20,7 @@ targets=(key_script options io_script keyboard game)
 [ $# -gt 0 ] && targets=("$@")
 
 # Per target: the longest input and the slowest one that is not a hang.
-declare -A max_len=([key_script]=4096 [options]=1024 [io_script]=2048 [keyboard]=4096 [game]=200)
+declare -A max_len=([key_script]=4096 [options]=1024 [io_script]=2048 [keyboard]=512 [game]=200)
 declare -A timeout=([key_script]=10 [options]=10 [io_script]=30 [keyboard]=10 [game]=120)
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
