@@ -37,8 +37,13 @@ PageTime::PageTime(Pacing pacing, std::function<bool()> hand_over)
 
 void PageTime::pace(std::uint64_t now) {
     if (pacing_ == Pacing::fast) {
-        if (++waits_ % kWaitsPerClockRead != 0) return;
-        if (emscripten_get_now() - last_yield_ms_ >= kFastSliceMs) yield_for(0.0);
+        if (!yield_due_) {
+            if (++waits_ % kWaitsPerClockRead != 0) return;
+            if (emscripten_get_now() - last_yield_ms_ < kFastSliceMs) return;
+            yield_due_ = true;
+        }
+        // Not yet if the frame to show is not composed: it will be at the next retrace.
+        if (yield_for(0.0)) yield_due_ = false;
         return;
     }
     const double wall = emscripten_get_now();
@@ -50,10 +55,11 @@ void PageTime::pace(std::uint64_t now) {
     }
 }
 
-void PageTime::yield_for(double milliseconds) {
-    if (hand_over_ && !hand_over_()) return;
+bool PageTime::yield_for(double milliseconds) {
+    if (hand_over_ && !hand_over_()) return false;
     page_wait(milliseconds);
     last_yield_ms_ = emscripten_get_now();
+    return true;
 }
 
 }  // namespace host::web

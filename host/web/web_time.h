@@ -28,13 +28,15 @@ class PageTime final : public platform::TimeSource {
     void pace(std::uint64_t now) override;
 
   private:
-    void yield_for(double milliseconds);
+    // False when the page was not ready to take the thread.
+    bool yield_for(double milliseconds);
 
     Pacing pacing_;
     std::function<bool()> hand_over_;
-    double origin_ms_;      // wall time at dot zero (paced)
-    double last_yield_ms_;  // fast
-    unsigned waits_ = 0;    // fast
+    double origin_ms_;        // wall time at dot zero (paced)
+    double last_yield_ms_;    // fast
+    unsigned waits_ = 0;      // fast
+    bool yield_due_ = false;  // fast
 };
 
 }  // namespace host::web
