@@ -110,10 +110,19 @@ void DisplayWindow::remember_windowed_placement() {
     int x = 0, y = 0, width = 0, height = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &width, &height);
-    windowed_.x = x;
-    windowed_.y = y;
     windowed_.width = width;
     windowed_.height = height;
+    // Wayland tells a window neither where it is nor lets it choose.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) return;
+    // SDL reports where the picture area is, but the window manager places a new window by its
+    // frame: remember the frame's corner, or the window creeps by its title bar every run.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
+    windowed_.x = x;
+    windowed_.y = y;
 }
 
 WindowSettings DisplayWindow::placement() {
