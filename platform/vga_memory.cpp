@@ -212,15 +212,15 @@ void Vga::copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t c
                      count * sizeof(MemoryWord));
     } else {
         // A tile row, or planes that keep their bytes: word by word in the move's own order.
-        MemoryWord* to = &memory_[dst];
-        const MemoryWord* from = &memory_[src];
-        for (std::uint32_t n = 0; n < count; ++n, to += step, from += step) {
+        for (std::uint32_t n = 0; n < count; ++n) {
+            MemoryWord& to = memory_[advance(dst, n, step)];
+            const MemoryWord& from = memory_[advance(src, n, step)];
             if (map_mask == kAllPlanes) {
-                *to = *from;
+                to = from;
                 continue;
             }
             for (int p = 0; p < kPlanes; ++p) {
-                if (map_mask & (1u << p)) (*to)[p] = (*from)[p];
+                if (map_mask & (1u << p)) to[p] = from[p];
             }
         }
     }
