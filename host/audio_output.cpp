@@ -166,10 +166,10 @@ void AudioOutput::pull(void* self, Uint8* stream, int length) {
 
 // Nothing is known of the speaker past what was rendered, but it keeps its state until the game
 // changes it: render on, and the game's next sound starts after this, a few milliseconds late
-// instead of after a gap. Skipped when the game is rendering right now.
+// instead of after a gap. The main thread holds the lock only while it renders a chunk.
 bool AudioOutput::carry_on(std::int16_t* out, std::size_t count) {
-    const std::unique_lock lock(synth_mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || count > carry_chunk_.capacity()) return false;
+    if (count > carry_chunk_.capacity()) return false;
+    const std::lock_guard lock(synth_mutex_);
     const std::uint64_t dots =
         (count * platform::timeline::kDotClockHz + SpeakerSynth::kSampleRate - 1) /
         SpeakerSynth::kSampleRate;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -78,6 +79,10 @@ Pixels4 mix4(Pixels4 a, Pixels4 b, std::uint16_t weight_a) {
     return reinterpret_cast<Pixels4>(__builtin_convertvector(mixed, Bytes16)) | 0xFF000000u;
 }
 
+void copy_row(const std::uint32_t* wide, std::uint32_t* out, int width) {
+    std::memcpy(out, wide, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+}
+
 void mix_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int width,
               int weight_a) {
     const auto weight = static_cast<std::uint16_t>(weight_a);
@@ -85,7 +90,6 @@ void mix_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out
     for (; x + 4 <= width; x += 4) store4(out + x, mix4(load4(a + x), load4(b + x), weight));
     for (; x < width; ++x) out[x] = mix(a[x], b[x], weight_a);
 }
-
 }  // namespace
 
 // Output pixel t covers source coordinates [t * s / n, (t + 1) * s / n); counted in units of
@@ -132,23 +136,27 @@ void PictureScaler::prepare(int width, int height) {
     whole_factor_ = whole ? factor : 0;
     columns_ = column_runs(taps(platform::Frame::kWidth, width));
     rows_ = taps(platform::Frame::kHeight, height);
-    wide_rows_.assign(static_cast<std::size_t>(width) * platform::Frame::kHeight, 0);
+    for (auto& wide : wide_) wide.assign(static_cast<std::size_t>(width), 0);
     has_scaled_ = false;
 }
 
-void PictureScaler::widen_row(const platform::Frame& frame, int y) {
+const std::uint32_t* PictureScaler::widened(const platform::Frame& frame, int y) {
+    std::uint32_t* const row = wide_[y & 1].data();
+    if (wide_row_[y & 1] == y) return row;
+    wide_row_[y & 1] = y;
     const std::uint32_t* source = frame.row(y);
-    std::uint32_t* wide = &wide_rows_[static_cast<std::size_t>(y) * width_];
     if (whole_factor_ != 0) {
-        kWholeFactors[whole_factor_](source, wide);
-        return;
+        kWholeFactors[whole_factor_](source, row);
+        return row;
     }
+    std::uint32_t* wide = row;
     for (int x = 0; x < platform::Frame::kWidth; ++x) {
         const ColumnRun run = columns_[x];
         wide = std::fill_n(wide, run.copies, source[x]);
         // The last column shares no pixel with a next one (its blend is 0).
         if (run.blend != 0) *wide++ = mix(source[x], source[x + 1], run.blend);
     }
+    return row;
 }
 
 PictureScaler::Rows PictureScaler::scale(const platform::Frame& frame, int width, int height,
@@ -162,21 +170,19 @@ PictureScaler::Rows PictureScaler::scale(const platform::Frame& frame, int width
     } else {
         redraw.fill(true);
     }
-    for (int y = 0; y < platform::Frame::kHeight; ++y) {
-        if (redraw[y]) widen_row(frame, y);
-    }
+    wide_row_ = {-1, -1};
     Rows written{height, 0};
     for (int y = 0; y < height; ++y) {
         const Tap& tap = rows_[y];
         const bool blended = tap.weight != kFull;
         if (!redraw[tap.first] && !(blended && redraw[tap.first + 1])) continue;
         written = {std::min(written.first, y), y + 1};
-        const std::uint32_t* a = &wide_rows_[static_cast<std::size_t>(tap.first) * width];
+        const std::uint32_t* a = widened(frame, tap.first);
         std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;
         if (blended) {
-            mix_rows(a, a + width, row, width, tap.weight);
+            mix_rows(a, widened(frame, tap.first + 1), row, width, tap.weight);
         } else {
-            std::memcpy(row, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            copy_row(a, row, width);
         }
     }
     return written;

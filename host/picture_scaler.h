@@ -43,15 +43,18 @@ class PictureScaler {
     static std::vector<Tap> taps(int source_size, int target_size);
     static std::vector<ColumnRun> column_runs(const std::vector<Tap>& taps);
     void prepare(int width, int height);
-    void widen_row(const platform::Frame& frame, int y);
+    const std::uint32_t* widened(const platform::Frame& frame, int y);
 
     int width_ = 0;
     int height_ = 0;
     int whole_factor_ = 0;  // width / 320 when that is a whole number, else 0
     std::vector<ColumnRun> columns_;
     std::vector<Tap> rows_;
-    std::vector<std::uint32_t> wide_rows_;  // each source row, scaled horizontally
-    bool has_scaled_ = false;               // wide_rows_ hold the last frame at this size
+    // The last two source rows scaled horizontally (output rows go down the picture, so a row
+    // and the next are all any output row needs), small enough to stay in the nearest cache.
+    std::array<std::vector<std::uint32_t>, 2> wide_;
+    std::array<int, 2> wide_row_{-1, -1};
+    bool has_scaled_ = false;  // the last call drew the whole picture at this size
 };
 
 }  // namespace host

@@ -25,6 +25,8 @@ trap 'kill $xvfb $pulse 2>/dev/null; wait $xvfb $pulse 2>/dev/null; rm -rf "$run
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && [ -S "$runtime/pulse/native" ] && break; sleep 0.1; done
 err=$(mktemp)
+# A settings file of its own: the window opens at its default size, and the user's is left alone.
+export XDG_CONFIG_HOME=$(mktemp -d)
 XDG_RUNTIME_DIR=$runtime SDL_AUDIODRIVER=pulseaudio MRVOSK_SOUND_STATS=1 "$game" >/dev/null 2>"$err" &
 game_pid=$!
 tap() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
@@ -44,4 +46,4 @@ done
 tap Escape
 wait $game_pid
 grep '^mrvosk: sound' "$err" || echo "sound-check: the game reported nothing about its sound" >&2
-rm -f "$err"
+rm -rf "$err" "$XDG_CONFIG_HOME"

@@ -26,6 +26,8 @@ trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 out=$(mktemp)
+# A settings file of its own: the window opens at its default size, and the user's is left alone.
+export XDG_CONFIG_HOME=$(mktemp -d)
 err=$(mktemp)
 if [ -n "${WINDOW_CHECK_AUDIO:-}" ]; then
     SDL_AUDIODRIVER=$WINDOW_CHECK_AUDIO MRVOSK_SOUND_STATS=1 "$game" >"$out" 2>"$err" &
@@ -34,19 +36,23 @@ else
 fi
 game_pid=$!
 
-# CPU time of the process's threads in milliseconds: "audio" for SDL's audio thread, "game" for
-# the rest. The scheduler's own count is exact; the tick counts are the fallback.
+# CPU time in milliseconds: of the whole process (its threads that ended too), from the kernel's
+# tick count, and of SDL's audio thread, from the scheduler's exact count where there is one.
 cpu_ms() {
-    local task comm ms
+    local hz task ms=0
+    hz=$(getconf CLK_TCK)
     for task in /proc/$game_pid/task/*; do
-        comm=$(cat "$task/comm" 2>/dev/null) || continue
-        if [ -r "$task/sched" ]; then
-            ms=$(awk '/se.sum_exec_runtime/ {print $3}' "$task/sched")
-        else
-            ms=$(awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); print ($12 + $13) * 1000 / hz}' "$task/stat")
-        fi
-        case $comm in SDLAudio*) echo "audio $ms" ;; *) echo "game $ms" ;; esac
-    done | awk '{t[$1] += $2} END {printf "%.3f %.3f\n", t["game"], t["audio"]}'
+        case $(cat "$task/comm" 2>/dev/null) in
+            SDLAudio*)
+                if [ -r "$task/sched" ]; then
+                    ms=$(awk '/se.sum_exec_runtime/ {print $3}' "$task/sched")
+                else
+                    ms=$(awk -v hz="$hz" '{sub(/^.*\) /, ""); print ($12 + $13) * 1000 / hz}' "$task/stat")
+                fi ;;
+        esac
+    done
+    awk -v hz="$hz" -v audio="$ms" '{sub(/^.*\) /, ""); printf "%.3f %.3f\n", ($12 + $13) * 1000 / hz - audio, audio}' \
+        "/proc/$game_pid/stat"
 }
 tap() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
 
@@ -77,4 +83,4 @@ awk -v g0="$g0" -v g1="$g1" -v g2="$g2" -v a0="$a0" -v a1="$a1" -v a2="$a2" \
         if (audio != "") printf " (audio thread %.2f %%)", sound / 10 / s
         printf "\n" }'
 grep '^mrvosk: sound' "$err" || true
-rm -f "$out" "$err"
+rm -rf "$out" "$err" "$XDG_CONFIG_HOME"
