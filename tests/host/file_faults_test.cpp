@@ -34,6 +34,7 @@ struct FaultCase {
     std::string message;  // the whole of standard error, without "mrvosk: " and the newline
     // Files checked after the run: their contents, or nullopt for "must not exist".
     std::map<std::string, std::optional<std::string>> after;
+    std::string environment = "";  // a prefix such as "env -u DISPLAY"
 };
 
 const std::vector<FaultCase>& fault_cases() {
@@ -116,6 +117,12 @@ const std::vector<FaultCase>& fault_cases() {
          2,
          "unknown option '--fr\\x0Aob\\x01\\xFF\\\\' (see --help)",
          {}},
+        {"a name in UTF-8 stays as it is, a C1 control byte pair does not",
+         "--headless --keys 'm\xc3\xa4rz\xc2\x9b.keys'",
+         {},
+         2,
+         "cannot read key script 'm\xc3\xa4rz\\xC2\\x9B.keys': No such file or directory",
+         {}},
         {"a huge key name is cut short",
          "--headless --keys k.keys",
          {{"k.keys", "1 down " + kLongWord + "\n"}},
@@ -146,6 +153,14 @@ const std::vector<FaultCase>& fault_cases() {
          2,
          "k.keys:1: expected 'down' or 'up', got 'hold'",
          {{"t.jsonl", "precious"}, {"s.png", std::nullopt}}},
+        {"a window that cannot open leaves no recording or trace behind",
+         "--mute --record r.keys --trace t.jsonl",
+         {},
+         1,
+         "cannot open a window (no display: neither DISPLAY nor WAYLAND_DISPLAY is set); "
+         "without a display, use --headless",
+         {{"r.keys", std::nullopt}, {"t.jsonl", std::nullopt}},
+         "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME=."},
         {"a shot never reached leaves no file and an existing one as it was",
          "--headless --keys k.keys --shot 99999:new.png --shot 99998:old.png",
          {{"k.keys", kQuittingScript}, {"old.png", "precious"}},
@@ -176,7 +191,8 @@ TEST(HostFileFaults, EveryBadInputIsOneLineItsExitCodeAndTheUsersFilesUntouched)
         fs::remove_all(dir);
         fs::create_directories(dir);
         make_files(dir, c.before);
-        const ProgramResult r = run_mrvosk(c.args, "fault", "cd '" + dir.string() + "' &&");
+        const ProgramResult r =
+            run_mrvosk(c.args, "fault", "cd '" + dir.string() + "' && " + c.environment);
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.err, "mrvosk: " + c.message + "\n");
         if (c.exit_code == 2) {
