@@ -9,8 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/display_timeline.h"
-
 namespace host {
 namespace {
 
@@ -165,15 +163,14 @@ void AudioOutput::pull(void* self, Uint8* stream, int length) {
 }
 
 // Nothing is known of the speaker past what was rendered, but it keeps its state until the game
-// changes it: render on, and the game's next sound starts after this, a few milliseconds late
-// instead of after a gap. The main thread holds the lock only while it renders a chunk.
+// changes it: the tone is held on for the missing samples, and everything after comes that much
+// later instead of after a gap (the steering then wins the time back, half a percent at a time).
+// Held, not rendered ahead: ahead, the game's next changes would land late against the sound
+// around them, and the queue would stay short. The main thread holds the lock only while it
+// renders a chunk.
 bool AudioOutput::carry_on(std::int16_t* out, std::size_t count) {
     if (count > carry_chunk_.capacity()) return false;
     const std::lock_guard lock(synth_mutex_);
-    const std::uint64_t dots =
-        (count * platform::timeline::kDotClockHz + SpeakerSynth::kSampleRate - 1) /
-        SpeakerSynth::kSampleRate;
-    rendered_until_ += dots;
     carry_chunk_.clear();
     synth_.render_stretched(rendered_until_, count, carry_chunk_);
     std::copy(carry_chunk_.begin(), carry_chunk_.end(), out);

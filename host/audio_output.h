@@ -10,9 +10,9 @@
 // more than that (the device started late, the process was stopped) is dropped, not played late.
 //
 // The device pulls from a queue of our own. When it finds the queue dry because the game is late
-// (the process was not scheduled in time), it renders on with the speaker as it stands, and the
-// game's changes come a little late instead of after a gap; only when even that cannot be had is
-// there an underrun, heard as a gap. Underruns are reported on stderr at exit, and with
+// (the process was not scheduled in time), it holds the speaker's tone on for what is missing, and
+// the sound after comes that much later instead of after a gap; only when even that cannot be had
+// is there an underrun, heard as a gap. Underruns are reported on stderr at exit, and with
 // MRVOSK_SOUND_STATS set also the latency and how often the sound was carried on.
 #pragma once
 
