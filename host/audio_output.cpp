@@ -144,7 +144,7 @@ void AudioOutput::set_paused(bool paused) {
 }
 
 // SDL's audio thread, whenever the device wants more: what the queue has; when the game is late
-// with the rest, the speaker as it stands carried on; silence only if even that cannot be had.
+// with the rest, the speaker's tone held on; silence only if even that cannot be had.
 void AudioOutput::pull(void* self, Uint8* stream, int length) {
     auto& output = *static_cast<AudioOutput*>(self);
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
@@ -251,8 +251,8 @@ void AudioOutput::report() const {
     if (std::getenv("MRVOSK_SOUND_STATS") == nullptr || latency_count_ == 0) return;
     std::fprintf(stderr,
                  "mrvosk: sound: latency up to the device %.1f ms on average (%.1f to %.1f: the "
-                 "queue and one device period of %u samples), %u underruns, %u times carried on "
-                 "while the game was late\n",
+                 "queue and one device period of %u samples), %u underruns, %u times the tone was "
+                 "held on while the game was late\n",
                  milliseconds(double(latency_samples_) / double(latency_count_)),
                  milliseconds(latency_min_), milliseconds(latency_max_), period_, underruns,
                  carried_on_.load());

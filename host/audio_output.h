@@ -13,7 +13,7 @@
 // (the process was not scheduled in time), it holds the speaker's tone on for what is missing, and
 // the sound after comes that much later instead of after a gap; only when even that cannot be had
 // is there an underrun, heard as a gap. Underruns are reported on stderr at exit, and with
-// MRVOSK_SOUND_STATS set also the latency and how often the sound was carried on.
+// MRVOSK_SOUND_STATS set also the latency and how often the tone was held on.
 #pragma once
 
 #include <SDL.h>
