@@ -25,7 +25,6 @@ constexpr std::uint16_t kPortB = 0x61;
 constexpr std::uint16_t kInputStatus1 = 0x3DA;
 
 constexpr std::uint8_t kKeyboardVector = 9;
-constexpr std::uint8_t kRetraceBit = 0x08;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
 bool is_vga_port(std::uint16_t port) {

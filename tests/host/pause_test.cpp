@@ -20,6 +20,7 @@ namespace host {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 void push_key(SDL_Scancode code, bool down) {
     SDL_Event event{};
@@ -55,18 +56,22 @@ class WindowPause : public ::testing::Test {
         SDL_Quit();
     }
 
-    // Runs one retrace's input step; returns how long it took and what reached the keyboard.
-    std::chrono::milliseconds retrace(std::uint64_t number, ScanBytes& bytes) {
-        const auto start = std::chrono::steady_clock::now();
+    // Runs one retrace's input step; returns when it returned and what reached the keyboard.
+    Clock::time_point retrace(std::uint64_t number, ScanBytes& bytes) {
         window_->queue_input(number, pc_.keyboard());
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto returned = Clock::now();
         platform::KeyboardController& keyboard = pc_.keyboard();
         while (keyboard.irq_pending()) {
             keyboard.begin_service();
             bytes.push_back(keyboard.read_data());
             keyboard.write_pic_command(0x20);
         }
-        return std::chrono::duration_cast<std::chrono::milliseconds>(took);
+        return returned;
+    }
+    // A step that must not wait returns at once; the bound only has to tell "at once" from
+    // "until someone unpauses", so it is wide enough for a heavily loaded machine.
+    static bool came_back_at_once(Clock::time_point started, Clock::time_point returned) {
+        return returned - started < 2s;
     }
 
     Options options_;
@@ -80,24 +85,28 @@ TEST_F(WindowPause, PauseKeyHoldsTheRetraceAndNeverReachesTheGame) {
     ScanBytes bytes;
     push_key(SDL_SCANCODE_PAUSE, true);
     push_key(SDL_SCANCODE_PAUSE, false);
-    std::thread player([] {
+    Clock::time_point unpaused;
+    std::thread player([&unpaused] {
         std::this_thread::sleep_for(300ms);
         push_key(SDL_SCANCODE_D, true);  // pressed during the pause
+        unpaused = Clock::now();
         push_key(SDL_SCANCODE_PAUSE, true);
         push_key(SDL_SCANCODE_PAUSE, false);
     });
-    const auto took = retrace(40, bytes);
+    const auto returned = retrace(40, bytes);
     player.join();
-    EXPECT_GE(took, 250ms);
+    EXPECT_GE(returned, unpaused) << "the paused retrace went on before the Pause key came again";
     // Only D: the Pause key's own bytes (E1 1D 45 E1 9D C5) stay with the host.
     EXPECT_EQ(bytes, ScanBytes{0x20});
 
     // The Pause key's release reaches nobody either.
     bytes.clear();
-    EXPECT_LT(retrace(41, bytes), 250ms);
+    auto started = Clock::now();
+    EXPECT_TRUE(came_back_at_once(started, retrace(41, bytes)));
     EXPECT_EQ(bytes, ScanBytes{});
     push_key(SDL_SCANCODE_D, false);
-    EXPECT_LT(retrace(42, bytes), 250ms);
+    started = Clock::now();
+    EXPECT_TRUE(came_back_at_once(started, retrace(42, bytes)));
     EXPECT_EQ(bytes, ScanBytes{0xA0});
     recording_->close();
     const std::string script = host_test::read_file(record_);
@@ -107,13 +116,17 @@ TEST_F(WindowPause, PauseKeyHoldsTheRetraceAndNeverReachesTheGame) {
 TEST_F(WindowPause, AMinimizedWindowWaitsUntilItIsBack) {
     ScanBytes bytes;
     push_window_event(SDL_WINDOWEVENT_MINIMIZED);
-    std::thread player([] {
+    Clock::time_point restored;
+    std::thread player([&restored] {
         std::this_thread::sleep_for(300ms);
+        restored = Clock::now();
         push_window_event(SDL_WINDOWEVENT_RESTORED);
     });
-    EXPECT_GE(retrace(7, bytes), 250ms);
+    const auto returned = retrace(7, bytes);
     player.join();
-    EXPECT_LT(retrace(8, bytes), 250ms);
+    EXPECT_GE(returned, restored) << "the minimized window's retrace went on before it was back";
+    const auto started = Clock::now();
+    EXPECT_TRUE(came_back_at_once(started, retrace(8, bytes)));
     EXPECT_TRUE(bytes.empty());
 }
 
@@ -129,14 +142,17 @@ TEST_F(WindowPause, SleepsWithAPadPluggedIn) {
     ScanBytes bytes;
     retrace(1, bytes);  // the pad is opened
     push_key(SDL_SCANCODE_PAUSE, true);
-    std::thread player([] {
+    Clock::time_point unpaused;
+    std::thread player([&unpaused] {
         std::this_thread::sleep_for(3000ms);
+        unpaused = Clock::now();
         push_key(SDL_SCANCODE_PAUSE, true);
     });
     const std::clock_t cpu_start = std::clock();
-    EXPECT_GE(retrace(2, bytes), 2900ms);
+    const auto returned = retrace(2, bytes);
     const double cpu_ms = 1000.0 * double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     player.join();
+    EXPECT_GE(returned, unpaused);
     // Drawing the paused picture once costs about 10 ms; polling would add some 90 more.
     EXPECT_LT(cpu_ms, 50.0) << "the process did not sleep";
 }
