@@ -20,21 +20,8 @@ bool inside_map(const vosk::actor& a) {
     return a.x >= 0 && a.y >= 0 && a.x <= kMapPixels - 16 && a.y <= kMapPixels - 16;
 }
 
-// The one, two or four tiles under an actor's 16 x 16 box.
 bool in_wall(const vosk::actor& a) {
-    const auto c = static_cast<std::int16_t>(a.x >> 4);
-    const auto r = static_cast<std::int16_t>(a.y >> 4);
-    const bool straddles_x = (a.x & 15) != 0;
-    const bool straddles_y = (a.y & 15) != 0;
-    for (int dy = 0; dy <= (straddles_y ? 1 : 0); ++dy) {
-        for (int dx = 0; dx <= (straddles_x ? 1 : 0); ++dx) {
-            if (vosk::tile_is_solid(static_cast<std::int16_t>(c + dx),
-                                    static_cast<std::int16_t>(r + dy))) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return vosk::box_hits_wall(a.x, a.y);
 }
 
 std::string check_flags() {

@@ -134,7 +134,6 @@ class Vga {
 
     // Whether compose_if_changed has composed since the mode was set, whether anything it reads
     // besides memory has changed since, and the plane addresses written since.
-    bool composed_ = false;
     bool display_changed_ = true;
     bool written_ = false;
     std::uint16_t written_low_ = 0xFFFF;

@@ -14,6 +14,7 @@ using namespace vga;
 namespace {
 
 constexpr int kPlanes = 4;
+constexpr std::uint8_t kAllPlanes = 0x0F;
 
 enum class Function { Replace = 0, And = 1, Or = 2, Xor = 3 };
 
@@ -94,7 +95,7 @@ std::uint8_t Vga::read_memory(std::uint16_t offset) {
         require_modelled_read_path();
         read_path_checked_ = true;
     }
-    const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], 0x0F);
+    const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], kAllPlanes);
     latches_ = memory_[access.address];
     const bool chain4 = (seq_[kSeqMemoryMode] & kChain4) != 0;
     return latches_[chain4 ? (offset & 3) : (gc_[kGcReadMapSelect] & 3)];
@@ -128,7 +129,7 @@ void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
         require_modelled_write_path();
         write_path_checked_ = true;
     }
-    const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], seq_[kSeqMapMask] & 0x0F);
+    const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], seq_[kSeqMapMask] & kAllPlanes);
     if (access.planes != 0) note_write(access.address);
     if (gc_[kGcBitMask] == 0) {
         // Every bit comes from the latches, whatever the data: the four-pixel copy.
@@ -163,7 +164,6 @@ namespace {
 
 constexpr std::uint32_t kOffsets = 0x10000;
 constexpr std::uint32_t kShortRun = 16;
-constexpr std::uint8_t kAllPlanes = 0x0F;
 
 std::uint16_t advance(std::uint16_t offset, std::uint32_t count, int step) {
     return static_cast<std::uint16_t>(offset + static_cast<std::int64_t>(step) * count);
@@ -196,7 +196,7 @@ bool Vga::planar_paths_ready() const {
 }
 
 void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
-    if ((seq_[kSeqMapMask] & 0x0F) == 0 || count == 0) return;
+    if ((seq_[kSeqMapMask] & kAllPlanes) == 0 || count == 0) return;
     const std::uint16_t low = run_low(first, count, step);
     note_write(low);
     note_write(static_cast<std::uint16_t>(low + (count - 1)));
@@ -205,7 +205,7 @@ void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
 // Neither offset wraps inside the run, and no byte is read after the run wrote it. The latches
 // end up holding the last word read, which the run had not changed yet.
 void Vga::copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
-    const std::uint8_t map_mask = seq_[kSeqMapMask] & 0x0F;
+    const std::uint8_t map_mask = seq_[kSeqMapMask] & kAllPlanes;
     latches_ = memory_[advance(src, count - 1, step)];
     if (map_mask == kAllPlanes && count > kShortRun) {
         std::memmove(&memory_[run_low(dst, count, step)], &memory_[run_low(src, count, step)],
@@ -254,7 +254,7 @@ void Vga::fill_memory(std::uint16_t dst, std::uint8_t value, std::uint32_t count
         dst = advance(dst, 1, step);
         --count;
     }
-    const std::uint8_t map_mask = seq_[kSeqMapMask] & 0x0F;
+    const std::uint8_t map_mask = seq_[kSeqMapMask] & kAllPlanes;
     const std::uint8_t rotated = rotated_cpu_byte(value);
     MemoryWord stored{};
     for (int p = 0; p < kPlanes; ++p) stored[p] = plane_write_result(p, rotated);

@@ -88,8 +88,7 @@ void Vga::set_mode(std::uint8_t mode) {
                                    " is not modelled (only 03h and 13h are)");
     }
     mode_ = mode;
-    composed_ = false;  // the memory was cleared behind the write tracking's back
-    note_display_change(true);
+    note_display_change(true);  // the memory was cleared behind the write tracking's back
     read_path_checked_ = write_path_checked_ = false;
     dac_write_index_ = 0;
     dac_read_index_ = 0;
@@ -219,7 +218,7 @@ void Vga::write_attribute_controller(std::uint8_t value) {
     } else {
         const int index = attr_index_ & kAttributeIndexMask;
         if (index < kAttributeCount && attr_[index] != value) {
-            note_display_change(true);
+            note_display_change(index < kPaletteRegisters || index == kAttrColourPlaneEnable);
             attr_[index] = value;
         }
     }

@@ -72,6 +72,7 @@ constexpr std::uint8_t kWordWrapAt15 = 0x20;
 
 // --- attribute controller ------------------------------------------------------------------------
 constexpr int kAttributeCount = 0x15;
+constexpr int kPaletteRegisters = 0x10;  // 00h-0Fh, the sixteen palette entries
 constexpr std::uint8_t kAttributeIndexMask = 0x1F;
 constexpr std::uint8_t kPaletteAddressSource = 0x20;  // in the index byte: 0 blanks the screen
 constexpr int kAttrModeControl = 0x10;  // bit 0: graphics; bit 5: panning compat; bit 6: 8-bit

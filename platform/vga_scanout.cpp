@@ -241,9 +241,8 @@ bool Vga::written_into_display() const {
 }
 
 bool Vga::compose_if_changed(Frame& out) {
-    if (composed_ && !display_changed_ && !written_into_display()) return false;
+    if (!display_changed_ && !written_into_display()) return false;
     compose(out);
-    composed_ = true;
     display_changed_ = false;
     written_ = false;
     written_low_ = 0xFFFF;

@@ -1,6 +1,5 @@
-# The window's X server going away (needs Xvfb and xdotool; skipped without them).
+# The window's X server going away (under Xvfb, driven by xdotool).
 add_test(NAME window.lost_display_is_one_line_and_the_recording_is_kept
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/display_lost.sh $<TARGET_FILE:mrvosk>
             ${CMAKE_CURRENT_BINARY_DIR}/output/display_lost)
-set_tests_properties(window.lost_display_is_one_line_and_the_recording_is_kept PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60)
+set_tests_properties(window.lost_display_is_one_line_and_the_recording_is_kept PROPERTIES TIMEOUT 60)

@@ -15,5 +15,5 @@ if(XVFB AND XDOTOOL)
         ENVIRONMENT "VOSK_TEST_VIDEO_DRIVER=x11;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/window/lsan.supp:print_suppressions=0"
         FAIL_REGULAR_EXPRESSION "SKIPPED")
 else()
-    message(WARNING "Xvfb or xdotool missing: no window test")
+    message(FATAL_ERROR "Xvfb or xdotool missing: run scripts/install-deps.sh")
 endif()

@@ -27,6 +27,8 @@ bool boxes_overlap(int ax, int ay, int bx, int by) {
     return bx <= ax + BOX_LAST && bx + BOX_LAST >= ax && by <= ay + BOX_LAST && by + BOX_LAST >= ay;
 }
 
+}  // namespace
+
 // The one, two or four tiles under a box at (x, y).
 bool box_hits_wall(int x, int y) {
     const auto c = static_cast<std::int16_t>(x >> TILE_SHIFT);
@@ -39,6 +41,8 @@ bool box_hits_wall(int x, int y) {
            (straddles_y && tile_is_solid(c, r1)) ||
            (straddles_x && straddles_y && tile_is_solid(c1, r1));
 }
+
+namespace {
 
 // A step that would leave 0..32767 is dropped whole. Below 0 that is the map's top and left
 // edge; above 32767 it only matters to a ghost walking off to the right or bottom for ever, whose

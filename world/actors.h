@@ -32,5 +32,7 @@ void clear_actors();
 void place_wanderers(std::uint8_t set_prev);
 void move_actor(actor& a, std::int16_t dx, std::int16_t dy);
 bool actor_in_view(std::int16_t x, std::int16_t y);
+// Whether a 16 x 16 box at pixel (x, y) covers a solid tile.
+bool box_hits_wall(int x, int y);
 
 }  // namespace vosk

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The X server goes away under a window session that records its keys: mrvosk must say so in its
 # own voice on one line, exit with 1, and leave the recording complete up to the last key.
-#   display_lost.sh MRVOSK WORKDIR        (exits 77, "skipped", without Xvfb and xdotool)
+#   display_lost.sh MRVOSK WORKDIR
 set -euo pipefail
 game=$1
 work=$2
-for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || exit 77; done
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "display_lost: $tool missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
 rm -rf "$work"
 mkdir -p "$work/home"
 # -displayfd picks a free display and names it once it is ready.

@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.20)
 # Lists the game's namespace-scope variable definitions (lines like "std::uint8_t running = 1;"
-# at the start of a line, not const) and fails for each that shell/reset.cpp does not assign.
+# at the start of a line, not const objects) and fails for each that shell/reset.cpp does not assign.
 file(GLOB sources ${SOURCE_DIR}/shell/*.cpp ${SOURCE_DIR}/video/*.cpp ${SOURCE_DIR}/world/*.cpp
      ${SOURCE_DIR}/devices/*.cpp ${SOURCE_DIR}/screens/*.cpp ${SOURCE_DIR}/data/*.cpp
      ${SOURCE_DIR}/video/*.h)
@@ -11,7 +11,11 @@ set(missing "")
 foreach(source ${sources})
     file(STRINGS ${source} lines REGEX "^(inline |constinit )?[A-Za-z_][A-Za-z0-9_:<>, *]*[ *][a-z_][a-z0-9_]*( = [^;]*|{})?;$")
     foreach(line ${lines})
-        if(line MATCHES "^(const |constexpr |using |return |extern |static_assert|namespace )")
+        if(line MATCHES "^(constexpr |using |return |extern |static_assert|namespace )")
+            continue()
+        endif()
+        # A const object is no state; a pointer to const ("const T* p") is.
+        if(line MATCHES "^const " AND NOT line MATCHES "\\*")
             continue()
         endif()
         string(REGEX REPLACE " = .*$|{};$|;$" "" declaration "${line}")

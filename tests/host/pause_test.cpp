@@ -43,11 +43,13 @@ class WindowPause : public ::testing::Test {
         // The dummy driver unless a test run names a real one (the window check under Xvfb).
         const char* driver = std::getenv("VOSK_TEST_VIDEO_DRIVER");
         setenv("SDL_VIDEODRIVER", driver != nullptr ? driver : "dummy", 1);
-        const std::string config = host_test::output_path("pause-config");
+        // ctest runs each test in its own process at the same time: each gets files of its own.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string config = host_test::output_path("pause-config-" + test);
         std::filesystem::remove_all(config);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         options_.mute = true;
-        record_ = host_test::output_path("pause.keys");
+        record_ = host_test::output_path("pause-" + test + ".keys");
         recording_ = std::make_unique<KeyRecording>(record_, 0);
         window_ = std::make_unique<WindowFrontEnd>(options_, pc_, recording_.get());
     }

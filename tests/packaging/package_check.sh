@@ -36,10 +36,9 @@ desktop)
     grep -qx 'Categories=Game;ArcadeGame;' "$share"/applications/*.desktop || fail "categories"
     ;;
 metainfo)
-    appstreamcli validate --no-net --no-color --pedantic "$share"/metainfo/*.metainfo.xml ||
-        fail "appstreamcli found a problem"
+    out=$(appstreamcli validate --no-net --no-color --pedantic "$share"/metainfo/*.metainfo.xml 2>&1) ||
+        fail "$out"
     # Not even a pedantic remark.
-    out=$(appstreamcli validate --no-net --no-color --pedantic "$share"/metainfo/*.metainfo.xml)
     ! grep -qE '^[EWIP]: ' <<<"$out" || fail "$out"
     ;;
 lintian)
