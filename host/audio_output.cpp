@@ -196,7 +196,7 @@ void AudioOutput::render(std::uint64_t until_dots) {
 void AudioOutput::play_ahead(const std::vector<platform::SpeakerChange>& pending,
                              std::uint64_t until_dots) {
     if (device_ == 0) return;
-    add_changes({pending.begin() + static_cast<std::ptrdiff_t>(ahead_taken_), pending.end()});
+    add_changes(std::span(pending).subspan(ahead_taken_));
     ahead_taken_ = pending.size();
     render(until_dots);
 }
@@ -204,13 +204,12 @@ void AudioOutput::play_ahead(const std::vector<platform::SpeakerChange>& pending
 void AudioOutput::play(const std::vector<platform::SpeakerChange>& changes,
                        std::uint64_t until_dots) {
     if (device_ == 0) return;
-    add_changes({changes.begin() + static_cast<std::ptrdiff_t>(ahead_taken_), changes.end()});
-    ahead_taken_ = 0;
-    render(until_dots);
+    play_ahead(changes, until_dots);
+    ahead_taken_ = 0;  // the retrace's changes are all in; the next retrace starts a new list
     steer();
 }
 
-void AudioOutput::add_changes(const std::vector<platform::SpeakerChange>& changes) {
+void AudioOutput::add_changes(std::span<const platform::SpeakerChange> changes) {
     if (changes.empty()) return;
     const std::lock_guard lock(synth_mutex_);
     synth_.add_changes(changes);
@@ -220,13 +219,13 @@ void AudioOutput::add_changes(const std::vector<platform::SpeakerChange>& change
 // waits before the device takes it.
 void AudioOutput::steer() {
     std::size_t queued = queue_.size();
-    if (!started_) carry_chunk_.reserve(SampleQueue::kCapacity);
     if (!started_) {
+        carry_chunk_.reserve(SampleQueue::kCapacity);
         // Lead in with silence so that the next sound arrives before the device runs dry. Later
         // the device carries the sound on by itself when the queue runs dry.
         const std::vector<std::int16_t> lead(queued < target_ ? target_ - queued : 0, 0);
         queued += queue_.push(lead.data(), lead.size());
-        if (!started_) SDL_PauseAudioDevice(device_, 0);
+        SDL_PauseAudioDevice(device_, 0);
         started_ = true;
         playing_ = true;
     } else if (queued > 2 * target_) {

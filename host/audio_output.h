@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "host/speaker_synth.h"
@@ -73,7 +74,7 @@ class AudioOutput {
     static void warn_silent();
     static void pull(void* self, Uint8* stream, int length);
     bool carry_on(std::int16_t* out, std::size_t count);
-    void add_changes(const std::vector<platform::SpeakerChange>& changes);
+    void add_changes(std::span<const platform::SpeakerChange> changes);
     void render(std::uint64_t until_dots);
     void steer();
     void report() const;

@@ -73,15 +73,19 @@ bool active(const PadState& pad, PadControl control, bool held) {
     return false;
 }
 
-KeyUsage key_of(const PadBinding& binding) {
-    return find_physical_key(binding.dom_code)->usage;
+// The key of each binding, looked up in the key table once rather than at every retrace.
+const std::array<KeyUsage, kBindings.size()>& binding_keys() {
+    static const std::array<KeyUsage, kBindings.size()> keys = [] {
+        std::array<KeyUsage, kBindings.size()> found{};
+        for (std::size_t i = 0; i < kBindings.size(); ++i) {
+            found[i] = find_physical_key(kBindings[i].dom_code)->usage;
+        }
+        return found;
+    }();
+    return keys;
 }
 
 }  // namespace
-
-std::span<const PadBinding> pad_bindings() {
-    return kBindings;
-}
 
 bool GamepadKeys::holds(KeyUsage key) const {
     return std::find(held_.begin(), held_.end(), key) != held_.end();
@@ -89,8 +93,9 @@ bool GamepadKeys::holds(KeyUsage key) const {
 
 std::vector<KeyChange> GamepadKeys::update(std::span<const PadState> pads) {
     std::vector<KeyUsage> wanted;
-    for (const PadBinding& binding : kBindings) {
-        const KeyUsage key = key_of(binding);
+    for (std::size_t i = 0; i < kBindings.size(); ++i) {
+        const PadBinding& binding = kBindings[i];
+        const KeyUsage key = binding_keys()[i];
         if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) continue;
         const bool held = holds(key);
         for (const PadState& pad : pads) {

@@ -42,8 +42,8 @@ struct KeyChange {
     bool operator==(const KeyChange&) const = default;
 };
 
-// The control-to-key table, by the browser's key code of each key (the web page maps the
-// Gamepad API through the same rows).
+// The control-to-key table names each key by its browser key code (the web page maps the
+// Gamepad API through the same rows, by way of GamepadKeys).
 enum class PadControl : std::uint8_t {
     dpad_up,
     dpad_down,
@@ -67,7 +67,6 @@ struct PadBinding {
     PadControl control;
     std::string_view dom_code;
 };
-std::span<const PadBinding> pad_bindings();
 
 // Turns the state of every connected pad into key presses and releases. A key is held while any
 // control of any pad holds it, so two pads (or the D-pad and the stick) pressing W send one make.

@@ -25,7 +25,6 @@ class SdlGamepads {
     // The keys the pads pressed and released since the last call.
     std::vector<KeyChange> read();
     void forget_held() { keys_.forget(); }
-    std::size_t connected() const { return pads_.size(); }
     // While the game is paused no pad is read: SDL can then wait for events instead of polling
     // the joysticks every few milliseconds.
     void set_listening(bool listening);

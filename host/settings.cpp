@@ -7,11 +7,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "host/errors.h"
+#include "host/input_file.h"
 
 namespace host {
 namespace {
@@ -131,11 +133,12 @@ namespace {
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return text;
+    try {
+        InputFile file(path.string(), "settings");
+        return std::string(std::istreambuf_iterator<char>(file.stream()), {});
+    } catch (const UsageError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

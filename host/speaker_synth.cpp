@@ -39,7 +39,7 @@ std::uint64_t SpeakerSynth::samples_before(std::uint64_t dots) {
     return first_sample_at(dots);
 }
 
-void SpeakerSynth::add_changes(const std::vector<platform::SpeakerChange>& changes) {
+void SpeakerSynth::add_changes(std::span<const platform::SpeakerChange> changes) {
     pending_.insert(pending_.end(), changes.begin(), changes.end());
 }
 

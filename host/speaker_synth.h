@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "platform/pit_speaker.h"
@@ -25,7 +26,7 @@ class SpeakerSynth {
     // Above this the cone barely moves and a sampled square wave is only aliases: treat as off.
     static constexpr double kHighestToneHz = 15'000.0;
 
-    void add_changes(const std::vector<platform::SpeakerChange>& changes);
+    void add_changes(std::span<const platform::SpeakerChange> changes);
     // Appends every sample that stands for a time before `dots`.
     void render_until(std::uint64_t dots, std::vector<std::int16_t>& out);
     // For a sound card whose clock runs a little apart from the machine's: appends `count`

@@ -15,7 +15,7 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 workers=${FUZZ_WORKERS:-1}
-build=$root/${FUZZ_BUILD:-build/fuzz}
+build=$(realpath -m "${FUZZ_BUILD:-build/fuzz}")
 targets=(key_script options io_script keyboard game)
 [ $# -gt 0 ] && targets=("$@")
 

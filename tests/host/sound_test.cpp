@@ -107,8 +107,9 @@ TEST(SpeakerSynth, StretchedRenderingPlacesChangesInProportion) {
     // 0.1 s with a change halfway, rendered as the nominal 4800 samples and as 0.5 % more.
     for (const std::size_t count : {std::size_t{4800}, std::size_t{4824}}) {
         SpeakerSynth synth;
-        synth.add_changes(
-            {{0, true, kDivisorFor1kHz}, {dots_from_seconds(0.05), false, kDivisorFor1kHz}});
+        const std::vector<platform::SpeakerChange> changes = {
+            {0, true, kDivisorFor1kHz}, {dots_from_seconds(0.05), false, kDivisorFor1kHz}};
+        synth.add_changes(changes);
         std::vector<std::int16_t> out;
         synth.render_stretched(dots_from_seconds(0.1), count, out);
         ASSERT_EQ(out.size(), count);
