@@ -27,8 +27,8 @@ void choose_string_moves(platform::Pc& pc) {
     const char* how = std::getenv("MRVOSK_STRING_MOVES");
     if (how == nullptr || std::string_view(how) == "wide") return;
     if (std::string_view(how) != "bytes") {
-        throw UsageError("MRVOSK_STRING_MOVES: expected 'wide' or 'bytes', got '" +
-                         std::string(how) + "'");
+        throw UsageError("MRVOSK_STRING_MOVES: expected 'wide' or 'bytes', got " +
+                         quoted_input(how));
     }
     pc.set_string_moves(platform::Pc::StringMoves::ByteLoop);
 }
