@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/run.h"
+#include "host/core/options.h"
+#include "host/session/runs.h"
 #include "platform/display_timeline.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/picture_scaler.h"
+#include "host/picture/picture_scaler.h"
 #include "platform/pc.h"
 #include "shell/startup.h"
 

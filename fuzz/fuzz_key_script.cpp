@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/fuzz_failure.h"
-#include "host/errors.h"
-#include "host/key_script.h"
+#include "host/core/errors.h"
+#include "host/input/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

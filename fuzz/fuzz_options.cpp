@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_failure.h"
-#include "host/errors.h"
-#include "host/file_paths.h"
-#include "host/options.h"
+#include "host/core/errors.h"
+#include "host/core/file_paths.h"
+#include "host/core/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/errors.h"
-#include "host/file_paths.h"
-#include "host/options.h"
-#include "host/run.h"
+#include "host/core/errors.h"
+#include "host/core/file_paths.h"
+#include "host/core/options.h"
+#include "host/session/runs.h"
 
 namespace {
 

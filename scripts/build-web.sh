@@ -18,26 +18,13 @@ mkdir -p "$obj/callgraph"
 
 version=$(sed -n 's/^project(mrvosk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-# The host files the page can use: all of host/ that needs neither SDL nor libpng, directly or
-# through the headers it includes, except main.cpp and the window's screenshots.
-mapfile -t host_sources < <(python3 - <<'PY'
-import glob, re
-def includes(path):
-    return re.findall(r'^#include [<"]([^>"]+)[>"]', open(path).read(), re.M)
-def needs_native(path, seen):
-    for name in includes(path):
-        if name.startswith("SDL") or name == "png.h":
-            return True
-        if name.startswith("host/") and name not in seen:
-            seen.add(name)
-            if needs_native(name, seen):
-                return True
-    return False
-for f in sorted(glob.glob("host/*.cpp")):
-    if f not in ("host/main.cpp", "host/screenshot.cpp") and not needs_native(f, set()):
-        print(f)
-PY
-)
+# The host rooms the page uses: no window (host/sdl), no picture scaling (the canvas scales), and
+# its own PNG writer (web_png.cpp) in place of libpng's.
+host_sources=()
+for f in host/core/*.cpp host/input/*.cpp host/sound/*.cpp host/session/*.cpp \
+         host/output/trace_format.cpp host/output/wav_writer.cpp; do
+    [ "$f" = host/session/no_window.cpp ] || host_sources+=("$f")
+done
 game_sources=(platform/*.cpp shell/*.cpp video/*.cpp world/*.cpp devices/*.cpp screens/*.cpp data/*.cpp)
 web_sources=(host/web/web_main.cpp host/web/web_front_end.cpp host/web/web_time.cpp
              host/web/web_png.cpp)
@@ -86,7 +73,7 @@ objects=()
     echo "build $obj/vosk-tilesheet: native $root/tools/tilesheet/main.cpp $root/tools/tilesheet/tile_source.cpp"
     echo "build $obj/generated/data/tile_sheet.cpp: tilesheet $obj/vosk-tilesheet | $tile_sources"
     # The page's icon is the desktop icon (tools/icon/), at 32 x 32.
-    echo "build $obj/vosk-icon: native $root/tools/icon/render_icon.cpp $root/data/palette.cpp $obj/generated/data/tile_sheet.cpp $root/host/png_io.cpp"
+    echo "build $obj/vosk-icon: native $root/tools/icon/render_icon.cpp $root/data/palette.cpp $obj/generated/data/tile_sheet.cpp $root/host/output/png_io.cpp"
     echo "  libs = $(pkg-config --libs libpng)"
     echo "build $obj/favicon.png: favicon $obj/vosk-icon"
     for f in "${game_sources[@]}" "${host_sources[@]}" "${web_sources[@]}"; do

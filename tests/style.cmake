@@ -1,6 +1,7 @@
-# The layers stay apart: SDL is the hosts' business alone, and the emulated PC knows no game.
-add_test(NAME layering.no_sdl_outside_host
-    COMMAND sh -c "! grep -rlE '#include [<\"]SDL' platform shell video world devices screens data tools"
+# The layers stay apart: SDL is the window's business alone (host/sdl/ and its tests), and the
+# emulated PC knows no game.
+add_test(NAME layering.no_sdl_outside_host_sdl
+    COMMAND sh -c "! git ls-files '*.cpp' '*.h' | grep -vE '^(host/sdl|tests/sdl)/' | xargs grep -lE '#include [<\"]SDL'"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 add_test(NAME layering.platform_knows_no_game
     COMMAND sh -c "! grep -rlE '#include \"(shell|video|world|devices|screens|data|host)/' platform"

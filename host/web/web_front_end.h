@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/gamepad.h"
-#include "host/key_recording.h"
-#include "host/session.h"
-#include "host/set1_keyboard.h"
-#include "host/speaker_synth.h"
+#include "host/input/gamepad.h"
+#include "host/input/key_recording.h"
+#include "host/input/set1_keyboard.h"
+#include "host/session/session.h"
+#include "host/sound/speaker_synth.h"
 #include "platform/frame.h"
 #include "platform/pc.h"
 

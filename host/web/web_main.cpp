@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/errors.h"
-#include "host/key_script.h"
-#include "host/options.h"
-#include "host/session.h"
+#include "host/core/errors.h"
+#include "host/core/options.h"
+#include "host/input/key_script.h"
+#include "host/session/session.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_time.h"
 #include "platform/pc.h"

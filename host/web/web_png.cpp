@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/output/png_io.h"
 
 namespace host {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/output/png_io.h"
 #include "program_runner.h"
 
 namespace acceptance {

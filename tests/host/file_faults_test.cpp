@@ -6,9 +6,9 @@
 #include <map>
 #include <optional>
 
-#include "host/errors.h"
-#include "host/key_recording.h"
-#include "host/output_file.h"
+#include "host/core/errors.h"
+#include "host/core/output_file.h"
+#include "host/input/key_recording.h"
 #include "program_runner.h"
 
 namespace host_test {
@@ -156,9 +156,11 @@ const std::vector<FaultCase>& fault_cases() {
         {"a window that cannot open leaves no recording or trace behind",
          "--mute --record r.keys --trace t.jsonl",
          {},
-         1,
-         "cannot open a window (no display: neither DISPLAY nor WAYLAND_DISPLAY is set); "
-         "without a display, use --headless",
+         kProgramHasWindow ? 1 : 2,
+         kProgramHasWindow
+             ? "cannot open a window (no display: neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "without a display, use --headless"
+             : kNoWindowSupport,
          {{"r.keys", std::nullopt}, {"t.jsonl", std::nullopt}},
          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME=."},
         {"a shot never reached leaves no file and an existing one as it was",

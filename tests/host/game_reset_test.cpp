@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/trace_format.h"
+#include "host/output/trace_format.h"
 #include "shell/reset.h"
 #include "tests/game/shell_harness.h"
 

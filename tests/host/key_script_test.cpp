@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "host/errors.h"
-#include "host/key_script.h"
+#include "host/core/errors.h"
+#include "host/input/key_script.h"
 
 namespace host {
 namespace {

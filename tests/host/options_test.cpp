@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/errors.h"
-#include "host/options.h"
-#include "host/picture_fit.h"
+#include "host/core/errors.h"
+#include "host/core/options.h"
+#include "host/picture/picture_fit.h"
 
 namespace host {
 namespace {

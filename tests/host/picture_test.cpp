@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/picture_scaler.h"
+#include "host/picture/picture_scaler.h"
 
 namespace host {
 namespace {

@@ -5,6 +5,15 @@
 
 namespace host_test {
 
+// Whether the mrvosk under test was built with its window (VOSK_WINDOW); without, a window run
+// is refused with one line and the exit of a bad command line.
+#ifndef VOSK_HAS_WINDOW
+#define VOSK_HAS_WINDOW 1
+#endif
+inline constexpr bool kProgramHasWindow = VOSK_HAS_WINDOW;
+inline constexpr const char* kNoWindowSupport =
+    "this mrvosk was built without window support; run it with --headless";
+
 struct ProgramResult {
     int exit_code = -1;
     std::string out;  // standard output

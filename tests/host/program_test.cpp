@@ -116,7 +116,7 @@ TEST(Program, RunsThatCannotFinishFailWithOneLine) {
     for (const char* environment : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
                                     "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97"}) {
         const ProgramResult no_display = run_mrvosk("--mute", "no_display", environment);
-        EXPECT_EQ(no_display.exit_code, 1) << environment;
+        EXPECT_EQ(no_display.exit_code, kProgramHasWindow ? 1 : 2) << environment;
         EXPECT_EQ(no_display.out, "") << environment;
         EXPECT_TRUE(is_one_line(no_display.err)) << environment << ": " << no_display.err;
         EXPECT_NE(no_display.err.find("--headless"), std::string::npos) << no_display.err;

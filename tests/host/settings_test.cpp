@@ -1,4 +1,4 @@
-#include "host/settings.h"
+#include "host/core/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/speaker_synth.h"
-#include "host/wav_writer.h"
+#include "host/output/wav_writer.h"
+#include "host/sound/speaker_synth.h"
 #include "platform/display_timeline.h"
 
 namespace host {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/trace_format.h"
+#include "host/output/trace_format.h"
 
 namespace host {
 namespace {

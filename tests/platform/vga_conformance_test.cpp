@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/png_io.h"
+#include "host/output/png_io.h"
 #include "platform/io_script.h"
 #include "platform/pc.h"
 

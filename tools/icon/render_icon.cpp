@@ -13,7 +13,7 @@
 
 #include "data/palette.h"
 #include "data/tile_sheet.h"
-#include "host/png_io.h"
+#include "host/output/png_io.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "data/palette.h"
 #include "data/tile_sheet.h"
 #include "data/title_picture.h"
-#include "host/png_io.h"
+#include "host/output/png_io.h"
 
 namespace {
 

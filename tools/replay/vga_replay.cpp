@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "host/png_io.h"
+#include "host/output/png_io.h"
 #include "platform/io_script.h"
 #include "platform/pc.h"
 

@@ -1,0 +1,77 @@
+// What the window remembers between runs: its size and place, fullscreen and mute, in a small
+// text file a person can read and edit:
+//
+//   # mrvosk settings, written when the window closes. Edit freely.
+//   width = 960
+//   height = 720
+//   x = 40
+//   y = 30
+//   fullscreen = no
+//   mute = no
+//
+// It lives in $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/ when that is not set).
+// A missing file means the defaults; a setting left out keeps its default.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "host/core/options.h"
+
+namespace host {
+
+struct WindowSettings {
+    // The window's size in screen coordinates and its place; unset: the host chooses.
+    std::optional<int> width, height;
+    std::optional<int> x, y;
+    bool fullscreen = false;
+    bool mute = false;
+    bool operator==(const WindowSettings&) const = default;
+};
+
+// A malformed settings text, with the line number in the message.
+struct SettingsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+WindowSettings parse_settings(std::string_view text);
+std::string format_settings(const WindowSettings& settings);
+
+// The settings file for this environment: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config. Nullopt when neither gives a place.
+std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home);
+std::optional<std::filesystem::path> settings_path_from_environment();
+
+// No file: the defaults, and no warning. A file that cannot be read or is malformed: the
+// defaults, and `warning` says why in one line.
+WindowSettings load_settings(const std::filesystem::path& path, std::string& warning);
+// Writes a temporary file beside `path` and renames it over, so the file is never seen half
+// written; makes the folder if needed. Throws std::runtime_error with the reason.
+void save_settings(const std::filesystem::path& path, const WindowSettings& settings);
+
+// The settings a window run starts with: what the command line says wins over the file.
+WindowSettings settings_for_run(const WindowSettings& saved, const Options& options);
+// What to write back when the window closes: the window as it was left, except what the command
+// line chose for that run alone, which keeps the file's value.
+WindowSettings settings_to_save(const WindowSettings& saved, const Options& options,
+                                const WindowSettings& at_exit);
+
+// A window run's settings file: read when the window opens (a warning line on stderr when it is
+// unreadable or malformed), written back when it closes (a warning line when that fails).
+class SettingsFile {
+  public:
+    explicit SettingsFile(const Options& options);
+    const WindowSettings& for_run() const { return run_; }
+    void save(const WindowSettings& at_exit) const;
+
+  private:
+    std::optional<std::filesystem::path> path_;
+    Options options_;
+    WindowSettings saved_;
+    WindowSettings run_;
+};
+
+}  // namespace host

@@ -1,0 +1,53 @@
+#include "host/input/key_recording.h"
+
+#include <utility>
+
+#include "host/input/key_script.h"
+
+namespace host {
+namespace {
+
+// The path as the replay hint's command line shows it: as it is when the shell leaves it alone,
+// else in single quotes. The hint is a comment, so a control byte (a newline would end it and
+// make the rest of the name a script line) becomes '?'.
+std::string shell_word(const std::string& path) {
+    const bool plain = !path.empty() && path.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./+-=:,@%") == std::string::npos;
+    if (plain) return path;
+    std::string word = "'";
+    for (const char c : path) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+        }
+    }
+    return word + "'";
+}
+
+}  // namespace
+
+KeyRecording::KeyRecording(const std::string& path, std::int64_t calendar_seconds)
+    : file_(path),
+      header_("# Keys of a mrvosk window session. Replay it with\n#   mrvosk --headless --time " +
+              std::to_string(calendar_seconds) + " --keys " + shell_word(path) + "\n") {}
+
+// The header waits for the first key (or the end), so a session that fails before it leaves
+// no file behind.
+void KeyRecording::write(const std::string& text) {
+    if (!header_.empty()) file_.write(std::exchange(header_, {}));
+    file_.write(text);
+    file_.flush();
+}
+
+void KeyRecording::record(std::uint64_t retrace, const ScanBytes& bytes, bool down) {
+    write(recorded_key_lines(retrace, bytes, down));
+}
+
+void KeyRecording::close() {
+    write("");
+    file_.close();
+}
+
+}  // namespace host

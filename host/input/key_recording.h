@@ -1,0 +1,29 @@
+// The --record file: a window session's keys as a key script that replays it headless. Every
+// key is on disk as soon as it is pressed, so a session that ends badly (the display went away,
+// the power went) keeps everything up to its last key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/core/output_file.h"
+#include "host/input/key_names.h"
+
+namespace host {
+
+class KeyRecording {
+  public:
+    // Opens the file (RunError if it cannot be); `calendar_seconds` goes into the replay hint.
+    KeyRecording(const std::string& path, std::int64_t calendar_seconds);
+    // Throws RunError when the key cannot be written.
+    void record(std::uint64_t retrace, const ScanBytes& bytes, bool down);
+    void close();
+
+  private:
+    void write(const std::string& text);
+
+    OutputFile file_;
+    std::string header_;
+};
+
+}  // namespace host

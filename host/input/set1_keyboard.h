@@ -1,0 +1,33 @@
+// A host's keyboard as an AT keyboard behind a translating controller: physical keys (by USB HID
+// usage, see physical_keys.h) become scan-code set 1 bytes.
+//
+// Grey navigation keys carry the "fake shift" bytes a real keyboard wraps around them. We model
+// a keyboard with Num Lock off (the state DOS games usually run in): no extra bytes unless a Shift
+// is held, in which case the keyboard pretends to release it around the key (E0 AA / E0 B6 before
+// the make, E0 2A / E0 36 after the break).
+#pragma once
+
+#include <vector>
+
+#include "host/input/key_names.h"
+#include "host/input/physical_keys.h"
+
+namespace host {
+
+class Set1Keyboard {
+  public:
+    // A key going down (or a typematic repeat of it). Empty for keys the PC keyboard lacks.
+    ScanBytes press(KeyUsage key, bool repeat);
+    ScanBytes release(KeyUsage key);
+    // The window lost the focus: the break of every key still held, in the order pressed.
+    std::vector<ScanBytes> release_all();
+
+  private:
+    bool held(KeyUsage key) const;
+    bool any_held(KeyUsage a, KeyUsage b) const { return held(a) || held(b); }
+    void forget(KeyUsage key);
+
+    std::vector<KeyUsage> held_;
+};
+
+}  // namespace host

@@ -1,0 +1,69 @@
+// The window's side of a session: live keys into the keyboard controller, the picture into the
+// window, the speaker into the sound card, and the host's own keys (Alt+Enter, F12), which the
+// game never sees.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/core/options.h"
+#include "host/core/settings.h"
+#include "host/input/key_recording.h"
+#include "host/input/set1_keyboard.h"
+#include "host/sdl/audio_output.h"
+#include "host/sdl/display_window.h"
+#include "host/sdl/sdl_gamepads.h"
+#include "host/session/session.h"
+#include "platform/pc.h"
+
+namespace host {
+
+class WindowFrontEnd final : public FrontEnd {
+  public:
+    // Opens the window (RunError when there is no display) and, unless muted, the sound card.
+    // Live keys also go to `recording` when there is one.
+    WindowFrontEnd(const Options& options, platform::Pc& pc, KeyRecording* recording);
+    // Writes the window's settings back for the next run.
+    ~WindowFrontEnd() override;
+
+    void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
+    void play(const std::vector<platform::SpeakerChange>& changes,
+              std::uint64_t until_dots) override;
+    void present(const platform::Frame& frame) override;
+
+  private:
+    void handle_event(const SDL_Event& event);
+    void handle_window_event(const SDL_WindowEvent& window);
+    void handle_key(const SDL_KeyboardEvent& key);
+    bool paused() const { return paused_by_key_ || minimized_; }
+    void wait_while_paused();
+    bool handle_host_key(const SDL_KeyboardEvent& key);
+    void send(const ScanBytes& bytes, bool down);
+    void send_gamepad_keys();
+    void save_screenshot();
+
+    platform::Pc& pc_;
+    SettingsFile settings_;
+    DisplayWindow display_;
+    std::unique_ptr<AudioOutput> audio_;
+    Set1Keyboard keyboard_;
+    SdlGamepads gamepads_;
+    // Keys whose press went to the host: their release must not reach the game either.
+    std::vector<SDL_Scancode> host_keys_down_;
+    KeyRecording* recording_;
+
+    // Pause (a host key) and a minimized window stop the machine.
+    bool paused_by_key_ = false;
+    bool minimized_ = false;
+
+    // Set while queue_input runs.
+    platform::KeyboardController* target_ = nullptr;
+    std::uint64_t retrace_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,30 @@
+#include <SDL.h>
+
+#include "host/sdl/window_front_end.h"
+#include "host/session/runs.h"
+#include "host/session/session.h"
+
+namespace host {
+namespace {
+
+// SDL_Quit after everything else of the window is gone: it also shuts down what SDL started on
+// the way (the D-Bus connection, the audio driver's threads).
+struct SdlShutdown {
+    ~SdlShutdown() { SDL_Quit(); }
+};
+
+}  // namespace
+
+int run_window(const Options& options) {
+    KeyScript script = read_key_script(options);
+    const SdlShutdown sdl_shutdown;
+    platform::Pc pc(platform::make_paced_time());
+    prepare_machine(options, pc);
+    // The outputs are opened before the window, so a window that cannot open leaves none behind.
+    Session session(options, std::move(script), pc);
+    WindowFrontEnd window(options, pc, session.recording());
+    session.set_front_end(&window);
+    return session.run();
+}
+
+}  // namespace host

@@ -1,0 +1,21 @@
+// The ways mrvosk runs the game. The headless run is always there; the window run lives in
+// host/sdl/ and only in a build with window support (VOSK_WINDOW).
+#pragma once
+
+#include "host/core/options.h"
+#include "host/input/key_script.h"
+#include "platform/pc.h"
+
+namespace host {
+
+// Both throw UsageError for a malformed input file (before anything runs or is written) and
+// RunError for a failed run; otherwise they return the game's exit code.
+int run_headless(const Options& options);
+int run_window(const Options& options);
+
+// What every run does before the machine starts: the key script read (so a malformed one stops
+// us before any output is made), the calendar and the string-move mode set.
+KeyScript read_key_script(const Options& options);
+void prepare_machine(const Options& options, platform::Pc& pc);
+
+}  // namespace host

@@ -1,0 +1,92 @@
+#include "host/sound/speaker_synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display_timeline.h"
+
+namespace host {
+namespace {
+
+using platform::timeline::kDotClockHz;
+
+// The correction a band-limited step needs around a discontinuity at phase 0 (polyBLEP): it
+// replaces the ideal jump by a two-sample polynomial, which removes most of the aliasing.
+double band_limited_step(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+// The first sample whose time is at or after `dots`.
+std::uint64_t first_sample_at(std::uint64_t dots) {
+    return (dots * SpeakerSynth::kSampleRate + kDotClockHz - 1) / kDotClockHz;
+}
+
+std::int16_t to_pcm(double value) {
+    return static_cast<std::int16_t>(std::lround(value * SpeakerSynth::kAmplitude));
+}
+
+}  // namespace
+
+std::uint64_t SpeakerSynth::samples_before(std::uint64_t dots) {
+    return first_sample_at(dots);
+}
+
+void SpeakerSynth::add_changes(std::span<const platform::SpeakerChange> changes) {
+    pending_.insert(pending_.end(), changes.begin(), changes.end());
+}
+
+double SpeakerSynth::next_value() {
+    const double target = sounding_ ? 1.0 : 0.0;
+    const double step = 1.0 / kRampSamples;
+    if (level_ < target) level_ = std::min(target, level_ + step);
+    if (level_ > target) level_ = std::max(target, level_ - step);
+    if (level_ == 0.0) return 0.0;
+
+    const double dt = phase_increment_;
+    double value = phase_ < 0.5 ? 1.0 : -1.0;
+    value += band_limited_step(phase_, dt);
+    value -= band_limited_step(std::fmod(phase_ + 0.5, 1.0), dt);
+    phase_ += dt;
+    if (phase_ >= 1.0) phase_ -= 1.0;
+    return value * level_;
+}
+
+template <typename Due>
+void SpeakerSynth::apply_changes(Due due) {
+    while (!pending_.empty() && due(pending_.front().time_dots)) {
+        const platform::SpeakerChange& change = pending_.front();
+        const double hz = change.frequency_hz();
+        sounding_ = change.sounding && hz <= kHighestToneHz;
+        if (sounding_) phase_increment_ = hz / kSampleRate;
+        pending_.pop_front();
+    }
+}
+
+void SpeakerSynth::render_until(std::uint64_t dots, std::vector<std::int16_t>& out) {
+    const std::uint64_t end = first_sample_at(dots);
+    for (; next_sample_ < end; ++next_sample_) {
+        apply_changes([this](std::uint64_t t) { return first_sample_at(t) <= next_sample_; });
+        out.push_back(to_pcm(next_value()));
+    }
+}
+
+void SpeakerSynth::render_stretched(std::uint64_t dots, std::size_t count,
+                                    std::vector<std::int16_t>& out) {
+    const std::uint64_t start = std::min(stretched_end_, dots);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t at = start + (dots - start) * k / count;
+        apply_changes([at](std::uint64_t t) { return t <= at; });
+        out.push_back(to_pcm(next_value()));
+    }
+    stretched_end_ = dots;
+}
+
+}  // namespace host
