@@ -8,6 +8,9 @@
 namespace vosk {
 
 constexpr int TILE_SIZE = 16;
+// A map pixel coordinate shifted right by this is its tile.
+constexpr int TILE_SHIFT = 4;
+static_assert(1 << TILE_SHIFT == TILE_SIZE);
 constexpr int TILE_BYTES = TILE_SIZE * TILE_SIZE;
 constexpr std::uint8_t TRANSPARENT = 255;
 

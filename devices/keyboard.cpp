@@ -6,21 +6,6 @@
 
 namespace vosk {
 
-std::uint8_t running = 1;
-std::uint8_t pan_up = 0;
-std::uint8_t pan_down = 0;
-std::uint8_t pan_left = 0;
-std::uint8_t pan_right = 0;
-std::uint8_t move_up = 0;
-std::uint8_t move_down = 0;
-std::uint8_t move_left = 0;
-std::uint8_t move_right = 0;
-std::uint8_t speed_key = 0;
-std::uint8_t action_latch = 0;
-std::uint8_t any_key = 0;
-std::uint8_t ghost_mode = 0;
-std::uint8_t prev_scan = 0;
-
 namespace {
 
 constexpr std::uint16_t KEYBOARD_DATA_PORT = 0x60;

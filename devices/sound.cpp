@@ -1,13 +1,9 @@
 #include "devices/sound.h"
 
-#include <span>
-
 #include "data/sequences.h"
 #include "video/hardware.h"
 
 namespace vosk {
-
-const std::int16_t* sound_seq = nullptr;
 
 namespace {
 
@@ -19,31 +15,6 @@ constexpr std::uint16_t SYSTEM_CONTROL_PORT = 0x61;
 constexpr std::uint8_t PIT_CHANNEL2_SQUARE_WAVE = 0xB6;
 // Port 61h bit 0 gates timer 2, bit 1 connects its output to the speaker.
 constexpr std::uint8_t SPEAKER_BITS = 0x03;
-
-struct NamedSequence {
-    const char* name;
-    std::span<const std::int16_t> entries;
-};
-
-const NamedSequence named_sequences[] = {
-    {"seq_caught", seq_caught},           {"seq_pickup", seq_pickup},
-    {"seq_level_clear", seq_level_clear}, {"seq_all_items", seq_all_items},
-    {"seq_marker", seq_marker},
-};
-
-struct SequencePosition {
-    const char* name = nullptr;
-    int index = -1;
-};
-
-SequencePosition locate_sound_seq() {
-    for (const NamedSequence& sequence : named_sequences) {
-        for (std::size_t i = 0; i < sequence.entries.size(); ++i) {
-            if (&sequence.entries[i] == sound_seq) return {sequence.name, static_cast<int>(i)};
-        }
-    }
-    return {};
-}
 
 void play_entry() {
     if (sound_seq == nullptr) return;
@@ -97,11 +68,13 @@ void sound_step() {
 }
 
 const char* sound_seq_name() {
-    return locate_sound_seq().name;
+    const auto place = sound_sequences.place_of(sound_seq);
+    return place ? place->part->name : nullptr;
 }
 
 int sound_seq_index() {
-    return locate_sound_seq().index;
+    const auto place = sound_sequences.place_of(sound_seq);
+    return place ? static_cast<int>(place->index) : -1;
 }
 
 }  // namespace vosk

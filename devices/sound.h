@@ -3,11 +3,21 @@
 
 #include <cstdint>
 
+#include "data/sequences.h"
+#include "devices/state.h"
+#include "shell/state_list.h"
+
 namespace vosk {
 
-// The entry the next sound_step plays, or null. The keyboard interrupt may replace it at any
-// moment.
-extern const std::int16_t* sound_seq;
+// sound_seq is the entry the next sound_step plays, or null. The keyboard interrupt may replace it
+// at any moment. It points into one of these, by their names.
+inline constexpr PointerTable<const std::int16_t, 5> sound_sequences{{{
+    {"seq_caught", seq_caught},
+    {"seq_pickup", seq_pickup},
+    {"seq_level_clear", seq_level_clear},
+    {"seq_all_items", seq_all_items},
+    {"seq_marker", seq_marker},
+}}};
 
 void speaker_tone(std::int16_t frequency);
 void speaker_off();

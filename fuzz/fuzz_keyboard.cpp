@@ -16,19 +16,23 @@
 
 namespace {
 
+using vosk::InputFlag;
+
+// The input flags (starting from their load values), the prefix byte and the sound pointer.
 struct Flags {
-    std::uint8_t running = 1, pan_up = 0, pan_down = 0, pan_left = 0, pan_right = 0;
-    std::uint8_t move_up = 0, move_down = 0, move_left = 0, move_right = 0, speed_key = 0;
-    std::uint8_t action_latch = 0, any_key = 0, ghost_mode = 0, prev_scan = 0;
+    std::array<std::uint8_t, vosk::INPUT_FLAG_COUNT> input = vosk::input_flag_loads;
+    std::uint8_t prev_scan = 0;
     const std::int16_t* sound = nullptr;
+    std::uint8_t& operator[](InputFlag flag) { return input[vosk::flag_place(flag)]; }
     bool operator==(const Flags&) const = default;
 };
 
 Flags game_flags() {
-    using namespace vosk;
-    return {running,      pan_up,    pan_down,   pan_left,   pan_right,
-            move_up,      move_down, move_left,  move_right, speed_key,
-            action_latch, any_key,   ghost_mode, prev_scan,  sound_seq};
+    Flags flags;
+    for (std::size_t i = 0; i < vosk::INPUT_FLAG_COUNT; ++i) flags.input[i] = *vosk::input_flags[i];
+    flags.prev_scan = vosk::prev_scan;
+    flags.sound = vosk::sound_seq;
+    return flags;
 }
 
 // The handler's rules, written out as a reference.
@@ -36,31 +40,31 @@ void expect_after(Flags& f, std::uint8_t b) {
     const std::uint8_t pressed = (b & 0x80) == 0 ? 1 : 0;
     if (b == 0xE0 || b == 0xE1) {
         f.prev_scan = b;
-        f.any_key = 0;
+        f[InputFlag::any_key] = 0;
         return;
     }
     const std::uint8_t k = b & 0x7F;
     if (f.prev_scan == 0xE0) {
-        if (k == 0x48) f.pan_up = pressed;
-        if (k == 0x50) f.pan_down = pressed;
-        if (k == 0x4B) f.pan_left = pressed;
-        if (k == 0x4D) f.pan_right = pressed;
+        if (k == 0x48) f[InputFlag::pan_up] = pressed;
+        if (k == 0x50) f[InputFlag::pan_down] = pressed;
+        if (k == 0x4B) f[InputFlag::pan_left] = pressed;
+        if (k == 0x4D) f[InputFlag::pan_right] = pressed;
     } else {
         const std::array<const std::int16_t*, 5> sounds = {
             vosk::seq_caught.data(), vosk::seq_pickup.data(), vosk::seq_level_clear.data(),
             vosk::seq_all_items.data(), vosk::seq_marker.data()};
-        if (k == 0x11) f.move_up = pressed;
-        if (k == 0x1E) f.move_left = pressed;
-        if (k == 0x1F) f.move_down = pressed;
-        if (k == 0x20) f.move_right = pressed;
-        if (k == 0x2A) f.speed_key = pressed;
-        if (!pressed && k == 0x01) f.running = 0;
+        if (k == 0x11) f[InputFlag::move_up] = pressed;
+        if (k == 0x1E) f[InputFlag::move_left] = pressed;
+        if (k == 0x1F) f[InputFlag::move_down] = pressed;
+        if (k == 0x20) f[InputFlag::move_right] = pressed;
+        if (k == 0x2A) f[InputFlag::speed_key] = pressed;
+        if (!pressed && k == 0x01) f[InputFlag::running] = 0;
         if (!pressed && k >= 0x02 && k <= 0x06) f.sound = sounds[k - 0x02];
-        if (!pressed && k == 0x31) f.ghost_mode ^= 1;
-        if (!pressed && k == 0x39) f.action_latch = 1;
+        if (!pressed && k == 0x31) f[InputFlag::ghost_mode] ^= 1;
+        if (!pressed && k == 0x39) f[InputFlag::action_latch] = 1;
     }
     f.prev_scan = k;
-    f.any_key = pressed;
+    f[InputFlag::any_key] = pressed;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "fuzz/game_invariants.h"
 
-#include <array>
 #include <cstdint>
 
 #include "devices/keyboard.h"
@@ -14,37 +13,28 @@
 namespace vosk_fuzz {
 namespace {
 
-constexpr int kMapPixels = vosk::MAP_SIZE * 16;
+constexpr int kMapPixels = vosk::MAP_SIZE * vosk::TILE_SIZE;
 
 bool inside_map(const vosk::actor& a) {
-    return a.x >= 0 && a.y >= 0 && a.x <= kMapPixels - 16 && a.y <= kMapPixels - 16;
+    return a.x >= 0 && a.y >= 0 && a.x <= kMapPixels - vosk::TILE_SIZE &&
+           a.y <= kMapPixels - vosk::TILE_SIZE;
 }
 
 bool in_wall(const vosk::actor& a) {
     return vosk::box_hits_wall(a.x, a.y);
 }
 
+std::string flag_problem(const char* name, std::uint8_t value) {
+    return value > 1 ? std::string(name) + " is " + std::to_string(value) : std::string();
+}
+
+// Every input flag and actors_enabled hold 0 or 1.
 std::string check_flags() {
-    const std::array<std::pair<const char*, std::uint8_t>, 14> flags = {{
-        {"running", vosk::running},
-        {"pan_up", vosk::pan_up},
-        {"pan_down", vosk::pan_down},
-        {"pan_left", vosk::pan_left},
-        {"pan_right", vosk::pan_right},
-        {"move_up", vosk::move_up},
-        {"move_down", vosk::move_down},
-        {"move_left", vosk::move_left},
-        {"move_right", vosk::move_right},
-        {"speed_key", vosk::speed_key},
-        {"action_latch", vosk::action_latch},
-        {"any_key", vosk::any_key},
-        {"ghost_mode", vosk::ghost_mode},
-        {"actors_enabled", vosk::actors_enabled},
-    }};
-    for (const auto& [name, value] : flags) {
-        if (value > 1) return std::string(name) + " is " + std::to_string(value);
+    for (std::size_t i = 0; i < vosk::INPUT_FLAG_COUNT; ++i) {
+        std::string problem = flag_problem(vosk::input_flag_names[i], *vosk::input_flags[i]);
+        if (!problem.empty()) return problem;
     }
-    return {};
+    return flag_problem("actors_enabled", vosk::actors_enabled);
 }
 
 std::string check_states() {

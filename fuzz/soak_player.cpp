@@ -142,8 +142,8 @@ class SoakPlayer final : public vosk::TraceListener {
     // Toward the exit, one axis at a time with a dead band, so the walk never oscillates.
     std::set<std::string> walk_keys() const {
         const vosk::actor& p = vosk::actors[0];
-        const int dx = vosk::exit_tile_x * 16 - p.x;
-        const int dy = vosk::exit_tile_y * 16 - p.y;
+        const int dx = vosk::exit_tile_x * vosk::TILE_SIZE - p.x;
+        const int dy = vosk::exit_tile_y * vosk::TILE_SIZE - p.y;
         std::set<std::string> keys = {"LShift"};
         if (dx > 2) keys.insert("D");
         if (dx < -2) keys.insert("A");

@@ -3,10 +3,9 @@
 #include "video/display.h"
 #include "video/sprite.h"
 #include "world/behaviour.h"
+#include "world/maze.h"
 
 namespace vosk {
-
-std::array<std::uint8_t, 256> glyph_map{};
 
 namespace {
 
@@ -28,7 +27,8 @@ constexpr std::int16_t GLYPH_ADVANCE = 12;
 
 constexpr std::uint8_t COUNTER_SLOT_TILE = 177;
 constexpr std::uint8_t COUNTER_ITEM_TILE = 176;
-constexpr int COUNTER_SLOTS = 10;
+// One slot for each item of a level.
+constexpr int COUNTER_SLOTS = ITEMS_PER_LEVEL;
 
 std::int16_t counter_slot_x(int slot) {
     return static_cast<std::int16_t>(2 + 10 * slot);

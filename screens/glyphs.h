@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace vosk {
+#include "screens/state.h"
 
-extern std::array<std::uint8_t, 256> glyph_map;
+namespace vosk {
 
 void build_glyph_map();
 void draw_glyph_text(const char* text, std::int16_t x, std::int16_t y);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "data/tile_sheet.h"
 #include "devices/keyboard.h"
 #include "shell/game_state.h"
 #include "video/display.h"
@@ -11,19 +12,8 @@
 
 namespace vosk {
 
-std::int16_t camera_tile_x = 0;
-std::int16_t camera_tile_y = 0;
-std::int16_t fine_scroll_x = 0;
-std::int16_t fine_scroll_y = 0;
-std::int16_t follow_prev_fine_x = 0;
-std::int16_t follow_prev_fine_y = 0;
-std::int16_t camera_px_x = 0;
-std::int16_t camera_px_y = 0;
-
 namespace {
 
-constexpr std::int16_t TILE_PIXELS = 16;
-constexpr std::int16_t FOLLOW_AFTER_IDLE = 20;
 // Window pixel that the camera puts on the player's top-left corner.
 constexpr std::int16_t AIM_X = 160;
 constexpr std::int16_t AIM_Y = 96;
@@ -49,8 +39,8 @@ bool follow_axis(std::int16_t& fine, int aim, int target, bool fast) {
 
 void follow_player() {
     const bool fast = speed_key != 0;
-    const int aim_x = camera_tile_x * TILE_PIXELS + fine_scroll_x + AIM_X;
-    const int aim_y = camera_tile_y * TILE_PIXELS + fine_scroll_y + AIM_Y;
+    const int aim_x = camera_tile_x * TILE_SIZE + fine_scroll_x + AIM_X;
+    const int aim_y = camera_tile_y * TILE_SIZE + fine_scroll_y + AIM_Y;
     bool settled_x = follow_axis(fine_scroll_x, aim_x, player->x, fast);
     bool settled_y = follow_axis(fine_scroll_y, aim_y, player->y, fast);
     // Held at a map limit, the long step is taken back every pass and the offset stands still.
@@ -75,13 +65,13 @@ void apply_pan_keys() {
 // Brings the fine offset back into 0..15 by moving the camera tile at most one step; returns the
 // step (-1, 0, +1). At the limits the offset is clamped instead and no step is reported.
 int wrap_axis(std::int16_t& tile, std::int16_t& fine, std::int16_t max_tile) {
-    if (fine >= TILE_PIXELS) {
+    if (fine >= TILE_SIZE) {
         if (tile == max_tile) {
-            fine = TILE_PIXELS;
+            fine = TILE_SIZE;
             return 0;
         }
         ++tile;
-        while (fine >= TILE_PIXELS) fine = static_cast<std::int16_t>(fine - TILE_PIXELS);
+        while (fine >= TILE_SIZE) fine = static_cast<std::int16_t>(fine - TILE_SIZE);
         return +1;
     }
     if (fine < 0) {
@@ -91,7 +81,7 @@ int wrap_axis(std::int16_t& tile, std::int16_t& fine, std::int16_t max_tile) {
             fine = 0;
             return 0;
         }
-        while (fine < 0) fine = static_cast<std::int16_t>(fine + TILE_PIXELS);
+        while (fine < 0) fine = static_cast<std::int16_t>(fine + TILE_SIZE);
         return -1;
     }
     return 0;

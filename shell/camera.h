@@ -4,16 +4,14 @@
 
 #include <cstdint>
 
+#include "shell/state.h"
+
 namespace vosk {
 
-extern std::int16_t camera_tile_x;
-extern std::int16_t camera_tile_y;
-extern std::int16_t fine_scroll_x;
-extern std::int16_t fine_scroll_y;
-extern std::int16_t follow_prev_fine_x;
-extern std::int16_t follow_prev_fine_y;
-extern std::int16_t camera_px_x;
-extern std::int16_t camera_px_y;
+// Where the camera starts on every level: mid-map, from where it glides to the player.
+constexpr std::int16_t PLAY_CAMERA_TILE = 32;
+// Even passes without a pan key before the camera follows the player again.
+constexpr std::int16_t FOLLOW_AFTER_IDLE = 20;
 
 void camera_step();
 

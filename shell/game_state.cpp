@@ -1,6 +1,7 @@
 #include "shell/game_state.h"
 
 #include "data/sequences.h"
+#include "data/tile_sheet.h"
 #include "devices/keyboard.h"
 #include "devices/sound.h"
 #include "screens/glyphs.h"
@@ -17,19 +18,6 @@
 
 namespace vosk {
 
-std::uint8_t level_number = 0;
-std::uint8_t level_clear_state = 0;
-std::uint8_t caught_state = 0;
-std::uint8_t fade_state = 0;
-std::uint8_t frame_counter = 0;
-std::uint8_t blink_counter = 0;
-std::int16_t camera_idle_frames = 0;
-std::uint8_t actors_enabled = 0;
-std::uint16_t fps_last_clock = 0;
-std::int16_t fps_elapsed_ms = 0;
-std::int16_t fps_frames = 0;
-std::int16_t last_fps = 0;
-
 namespace {
 
 // Level-clear states.
@@ -45,7 +33,6 @@ constexpr std::uint8_t FADE_BLACK = 2;
 constexpr std::uint8_t FADE_RESTORED = 3;
 
 constexpr std::int16_t FPS_WINDOW_MS = 1000;
-constexpr std::int16_t PLAY_CAMERA_TILE = 32;
 
 bool is_odd_pass() {
     return (frame_counter & 1) != 0;
@@ -73,8 +60,8 @@ void run_pass() {
     if (fade_state == FADE_OUT) fade_step();
     // advance_level may have made this an odd pass, so the parity is read here and not earlier.
     if (!is_odd_pass()) camera_step();
-    camera_px_x = static_cast<std::int16_t>(camera_tile_x * 16);
-    camera_px_y = static_cast<std::int16_t>(camera_tile_y * 16);
+    camera_px_x = static_cast<std::int16_t>(camera_tile_x * TILE_SIZE);
+    camera_px_y = static_cast<std::int16_t>(camera_tile_y * TILE_SIZE);
     steer_player();
     if (is_odd_pass()) {
         if (actors_enabled == 1) update_actors();

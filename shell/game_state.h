@@ -3,20 +3,9 @@
 
 #include <cstdint>
 
-namespace vosk {
+#include "shell/state.h"
 
-extern std::uint8_t level_number;
-extern std::uint8_t level_clear_state;
-extern std::uint8_t caught_state;
-extern std::uint8_t fade_state;
-extern std::uint8_t frame_counter;
-extern std::uint8_t blink_counter;
-extern std::int16_t camera_idle_frames;
-extern std::uint8_t actors_enabled;
-extern std::uint16_t fps_last_clock;
-extern std::int16_t fps_elapsed_ms;
-extern std::int16_t fps_frames;
-extern std::int16_t last_fps;
+namespace vosk {
 
 void run_frame_loop();
 void measure_frame_rate();

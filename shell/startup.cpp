@@ -15,21 +15,17 @@
 #include "video/palette.h"
 #include "video/tiles.h"
 #include "world/actors.h"
+#include "world/behaviour.h"
 #include "world/maze.h"
 #include "world/random.h"
 
 namespace vosk {
-
-platform::InterruptHandler saved_keyboard_vector = nullptr;
 
 namespace {
 
 constexpr std::uint8_t KEYBOARD_VECTOR = 9;
 constexpr std::uint8_t MODE_UNCHAINED_BASE = 0x13;
 constexpr std::uint8_t MODE_TEXT = 3;
-constexpr std::int16_t PLAY_CAMERA_TILE = 32;
-constexpr std::int16_t CAMERA_FOLLOW_READY = 20;
-constexpr std::uint8_t PLAYER_FIRST_FRAME = 39;
 
 constexpr char EXIT_TEXT[] =
     "\n"
@@ -55,7 +51,7 @@ void place_player() {
     player->x = player->prev_x = player_start_x;
     player->y = player->prev_y = player_start_y;
     player->facing = DIR_EAST;
-    player->frame = PLAYER_FIRST_FRAME;
+    player->frame = PLAYER_EAST_FIRST;
 }
 
 void start_up() {
@@ -97,7 +93,7 @@ void start_up() {
     camera_tile_y = PLAY_CAMERA_TILE;
     draw_item_counter();
     actors_enabled = 0;
-    camera_idle_frames = CAMERA_FOLLOW_READY;
+    camera_idle_frames = FOLLOW_AFTER_IDLE;
     level_screen();
     redraw_playfield();
     // The fresh page is the first even pass's scroll source; the first odd pass shows it.

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "platform/pc.h"
+#include "shell/state.h"
 
 namespace vosk {
-
-extern platform::InterruptHandler saved_keyboard_vector;
 
 void reset_mouse();
 // The DOS program's main(): binds the machine, runs start-up, the frame loop and shutdown, and

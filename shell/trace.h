@@ -5,30 +5,39 @@
 #include <array>
 #include <cstdint>
 
+#include "devices/state.h"
+#include "world/state.h"
+
 namespace vosk {
 
+// An actor's fields as numbers, under the actor's own field names and in its order.
+#define VOSK_INT_MEMBER(name, type) int name;
 struct ActorSnapshot {
-    int kind, x, y, prev_x, prev_y, vx, vy, facing, frame, anim_tick;
+    VOSK_ACTOR_FIELDS(VOSK_INT_MEMBER)
 };
+#undef VOSK_INT_MEMBER
 
+// The game's variables a trace record shows under their own names, each as a number.
+// clang-format off
+#define VOSK_TRACED_VARIABLES(X)                                                                 \
+    X(level_number) X(level_clear_state) X(caught_state) X(fade_state) X(actors_enabled)         \
+    X(frame_counter) X(camera_idle_frames)                                                       \
+    X(camera_tile_x) X(camera_tile_y) X(fine_scroll_x) X(fine_scroll_y)                          \
+    X(items_collected) X(player_start_x) X(player_start_y) X(exit_tile_x) X(exit_tile_y)
+// clang-format on
+
+#define VOSK_INT_MEMBER(name) int name;
 struct StateSnapshot {
-    int level_number, level_clear_state, caught_state, fade_state, actors_enabled;
-    int frame_counter, camera_idle_frames;
-    int camera_tile_x, camera_tile_y, fine_scroll_x, fine_scroll_y;
-    int items_collected;
-    std::uint32_t rng;
-    int player_start_x, player_start_y, exit_tile_x, exit_tile_y;
-    // Input flags, in the order of their names below.
-    static constexpr std::array<const char*, 13> kInputFlagNames = {
-        "running",      "pan_up",    "pan_down",  "pan_left",   "pan_right",
-        "move_up",      "move_down", "move_left", "move_right", "speed_key",
-        "action_latch", "any_key",   "ghost_mode"};
-    std::array<int, 13> input_flags;
+    VOSK_TRACED_VARIABLES(VOSK_INT_MEMBER)
+    std::uint32_t rng;  // random_state
+    // The input flags, in the order of input_flag_names.
+    std::array<int, INPUT_FLAG_COUNT> input_flags;
     const char* sound_name;  // null when no sequence plays
     int sound_index;
-    std::array<ActorSnapshot, 16> actors;
-    std::array<std::uint8_t, 4096> map;
+    std::array<ActorSnapshot, ACTOR_SLOTS> actors;
+    std::array<std::uint8_t, MAP_CELLS> map;
 };
+#undef VOSK_INT_MEMBER
 
 class TraceListener {
   public:

@@ -6,16 +6,6 @@
 
 namespace vosk {
 
-hw::FarVideoPointer vram{};
-std::uint16_t screen_stride = 0;
-std::uint16_t show_page = 0;
-std::uint16_t draw_page = 0;
-std::uint16_t tile_cache_base = 0;
-std::uint16_t status_area = 0;
-std::uint16_t display_start = 0;
-std::uint16_t start_high_cmd = 0;
-std::uint16_t start_low_cmd = 0;
-
 namespace {
 
 constexpr std::uint16_t VIDEO_SEGMENT = 0xA000;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "video/hardware.h"
+#include "video/state.h"
 
 namespace vosk {
 
@@ -18,16 +19,6 @@ constexpr std::uint16_t PAGE_ROWS = 208;
 constexpr std::uint16_t STATUS_ROWS = 12;
 constexpr std::uint16_t SCREEN_STRIDE = 84;
 constexpr std::uint16_t PAGE_BYTES = PAGE_ROWS * SCREEN_STRIDE;  // 17472
-
-extern hw::FarVideoPointer vram;
-extern std::uint16_t screen_stride;
-extern std::uint16_t show_page;
-extern std::uint16_t draw_page;
-extern std::uint16_t tile_cache_base;
-extern std::uint16_t status_area;
-extern std::uint16_t display_start;
-extern std::uint16_t start_high_cmd;
-extern std::uint16_t start_low_cmd;
 
 void set_video_mode(std::uint8_t mode);
 void unchain_vga();

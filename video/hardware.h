@@ -3,8 +3,10 @@
 // exactly as the DOS program would do it with in/out, far pointers and int 10h/21h/33h.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/pc.h"
 
@@ -69,7 +71,16 @@ struct FarVideoPointer {
     VramByte operator[](std::uint16_t index) const {
         return VramByte(static_cast<std::uint16_t>(offset + index));
     }
+    bool operator==(const FarVideoPointer&) const = default;
 };
+
+// The fields in order, for the game's state list (shell/state_list.h).
+template <typename Pointer, typename F>
+requires std::same_as<std::remove_const_t<Pointer>, FarVideoPointer>
+void visit_fields(Pointer& pointer, F&& f) {
+    f("segment", pointer.segment);
+    f("offset", pointer.offset);
+}
 
 // The string instructions with DS = ES = A000, offsets as DI and SI hold them. Up is the
 // direction flag clear (CLD), Down set (STD).

@@ -7,8 +7,6 @@
 
 namespace vosk {
 
-std::array<std::uint8_t, PALETTE_BYTES> working_palette{};
-
 namespace {
 
 constexpr std::uint8_t FADE_STEP = 16;

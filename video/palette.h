@@ -5,12 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "video/state.h"
+
 namespace vosk {
 
-constexpr int PALETTE_BYTES = 768;
 constexpr std::uint8_t blink_colour = 112;
-
-extern std::array<std::uint8_t, PALETTE_BYTES> working_palette;
 
 void write_palette(std::uint8_t first, std::uint16_t count, const std::uint8_t* source);
 void set_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);

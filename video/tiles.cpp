@@ -11,8 +11,6 @@ namespace vosk {
 
 namespace {
 
-constexpr int PAGE_TILE_COLUMNS = 21;
-constexpr int PAGE_TILE_ROWS = 13;
 constexpr int TILE_ROW_BYTES = TILE_SIZE / 4;  // four pixels per byte
 
 // Map code c draws sheet tile c - 1; code 0 draws nothing.

@@ -6,6 +6,9 @@
 namespace vosk {
 
 constexpr int TILE_CACHE_SLOTS_PER_BAND = 20;
+// A page holds 21 x 13 whole tiles (336 x 208 pixels).
+constexpr int PAGE_TILE_COLUMNS = 21;
+constexpr int PAGE_TILE_ROWS = 13;
 
 void upload_tile_cache();
 void copy_cached_tile(std::int16_t x, std::int16_t y, std::uint8_t tile);

@@ -5,22 +5,19 @@
 #include "devices/keyboard.h"
 #include "shell/camera.h"
 #include "shell/game_state.h"
+#include "video/tiles.h"
+#include "world/behaviour.h"
 #include "world/map.h"
 #include "world/random.h"
 
 namespace vosk {
 
-std::array<actor, ACTOR_SLOTS> actors{};
-actor* player = nullptr;
-
 namespace {
 
-constexpr int TILE_SHIFT = 4;
-constexpr int BOX_LAST = 15;  // a box covers x .. x + 15
-constexpr int VIEW_LAST_COLUMN = 20;
-constexpr int VIEW_LAST_ROW = 12;
-constexpr int WANDERER_FIRST_FRAME = 52;
-constexpr std::int16_t WANDERER_START_VY = 2;
+constexpr int VIEW_LAST_COLUMN = PAGE_TILE_COLUMNS - 1;
+constexpr int VIEW_LAST_ROW = PAGE_TILE_ROWS - 1;
+// A wanderer starts out heading south.
+constexpr std::int16_t WANDERER_START_VY = WANDER_SPEED;
 constexpr int POSITION_MAX = std::numeric_limits<std::int16_t>::max();
 
 bool boxes_overlap(int ax, int ay, int bx, int by) {
@@ -35,8 +32,8 @@ bool box_hits_wall(int x, int y) {
     const auto r = static_cast<std::int16_t>(y >> TILE_SHIFT);
     const auto c1 = static_cast<std::int16_t>(c + 1);
     const auto r1 = static_cast<std::int16_t>(r + 1);
-    const bool straddles_x = (x & 15) != 0;
-    const bool straddles_y = (y & 15) != 0;
+    const bool straddles_x = (x & (TILE_SIZE - 1)) != 0;
+    const bool straddles_y = (y & (TILE_SIZE - 1)) != 0;
     return tile_is_solid(c, r) || (straddles_x && tile_is_solid(c1, r)) ||
            (straddles_y && tile_is_solid(c, r1)) ||
            (straddles_x && straddles_y && tile_is_solid(c1, r1));
@@ -70,15 +67,15 @@ void place_wanderers(std::uint8_t set_prev) {
         actor& a = actors[slot];
         a.kind = ACTOR_WANDERER;
         do {
-            a.x = static_cast<std::int16_t>((random_draw() % MAP_SIZE) * 16);
-            a.y = static_cast<std::int16_t>((random_draw() % MAP_SIZE) * 16);
+            a.x = static_cast<std::int16_t>((random_draw() % MAP_SIZE) * TILE_SIZE);
+            a.y = static_cast<std::int16_t>((random_draw() % MAP_SIZE) * TILE_SIZE);
             if (set_prev != 0) {
                 a.prev_x = a.x;
                 a.prev_y = a.y;
             }
-        } while (tile_is_solid(static_cast<std::int16_t>(a.x / 16),
-                               static_cast<std::int16_t>(a.y / 16)));
-        a.frame = WANDERER_FIRST_FRAME;
+        } while (tile_is_solid(static_cast<std::int16_t>(a.x / TILE_SIZE),
+                               static_cast<std::int16_t>(a.y / TILE_SIZE)));
+        a.frame = WANDERER_WEST_FRAME;
         a.vx = 0;
         a.vy = WANDERER_START_VY;
     }

@@ -2,31 +2,18 @@
 // collision, and the in-view test.
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "data/tile_sheet.h"
+#include "world/state.h"
 
 namespace vosk {
 
 constexpr std::uint8_t ACTOR_PLAYER = 0;
 constexpr std::uint8_t ACTOR_WANDERER = 1;
 constexpr std::uint8_t ACTOR_FREE = 255;
-constexpr int ACTOR_SLOTS = 16;
-
-struct actor {
-    std::uint8_t kind;
-    std::int16_t x;
-    std::int16_t y;
-    std::int16_t prev_x;
-    std::int16_t prev_y;
-    std::int16_t vx;
-    std::int16_t vy;
-    std::uint8_t facing;
-    std::uint8_t frame;
-    std::uint8_t anim_tick;
-};
-
-extern std::array<actor, ACTOR_SLOTS> actors;
-extern actor* player;
+// An actor is a box of one tile, at (x, y) in map pixels; it covers x .. x + BOX_LAST.
+constexpr int BOX_LAST = TILE_SIZE - 1;
 
 void clear_actors();
 void place_wanderers(std::uint8_t set_prev);

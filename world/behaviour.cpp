@@ -15,28 +15,16 @@
 
 namespace vosk {
 
-std::uint8_t items_collected = 0;
-
 namespace {
 
-constexpr int TILE_SHIFT = 4;
-constexpr int TILE_PIXELS = 16;
-constexpr int BOX_LAST = 15;
-constexpr int CENTRE = 8;
+constexpr int CENTRE = TILE_SIZE / 2;
 // The player's centre must be this far inside the exit tile on both axes (both ends included).
 constexpr int EXIT_WINDOW_FIRST = 4;
 constexpr int EXIT_WINDOW_LAST = 11;
-constexpr std::uint8_t ALL_ITEMS = 10;
 constexpr int TURN_CHANCE = 1000;
 constexpr int TURN_DRAW = 79;
 
-constexpr std::uint8_t PLAYER_WEST_FIRST = 36;
-constexpr std::uint8_t PLAYER_WEST_LAST = 38;
-constexpr std::uint8_t PLAYER_EAST_FIRST = 39;
-constexpr std::uint8_t PLAYER_EAST_LAST = 41;
 constexpr std::uint8_t PLAYER_FRAME_UPDATES = 3;
-constexpr std::uint8_t WANDERER_WEST_FRAME = 52;
-constexpr std::uint8_t WANDERER_EAST_FRAME = 54;
 constexpr std::uint8_t WANDERER_FRAME_UPDATES = 5;
 
 struct Heading {
@@ -72,12 +60,12 @@ void take_item(int tile_x, int tile_y) {
     sound_seq = seq_pickup.data();
     write_map_code(tile_x, tile_y, TILE_FLOOR);
     ++items_collected;
-    if (items_collected == ALL_ITEMS) sound_seq = seq_all_items.data();
+    if (items_collected == ITEMS_PER_LEVEL) sound_seq = seq_all_items.data();
     draw_item_counter();
 }
 
 bool centre_in_exit_window(int centre, int tile) {
-    const int tile_left = tile * TILE_PIXELS;
+    const int tile_left = tile * TILE_SIZE;
     return centre >= tile_left + EXIT_WINDOW_FIRST && centre <= tile_left + EXIT_WINDOW_LAST;
 }
 
@@ -129,8 +117,8 @@ void animate_wanderer(actor& a) {
 
 void redraw_map_tile(int column, int row) {
     const auto code = static_cast<std::uint8_t>(read_map_code(column, row) - 1);
-    copy_cached_tile(static_cast<std::int16_t>((column - camera_tile_x) * TILE_PIXELS),
-                     static_cast<std::int16_t>((row - camera_tile_y) * TILE_PIXELS), code);
+    copy_cached_tile(static_cast<std::int16_t>((column - camera_tile_x) * TILE_SIZE),
+                     static_cast<std::int16_t>((row - camera_tile_y) * TILE_SIZE), code);
 }
 
 }  // namespace

@@ -4,12 +4,20 @@
 
 #include <cstdint>
 
+#include "world/state.h"
+
 namespace vosk {
 
 constexpr std::int16_t PLAYER_SPEED = 2;
 constexpr std::int16_t WANDER_SPEED = 2;
 
-extern std::uint8_t items_collected;
+// Sheet tiles of the walk cycles: the player's three frames each way, the wanderer's two.
+constexpr std::uint8_t PLAYER_WEST_FIRST = 36;
+constexpr std::uint8_t PLAYER_WEST_LAST = 38;
+constexpr std::uint8_t PLAYER_EAST_FIRST = 39;
+constexpr std::uint8_t PLAYER_EAST_LAST = 41;
+constexpr std::uint8_t WANDERER_WEST_FRAME = 52;
+constexpr std::uint8_t WANDERER_EAST_FRAME = 54;
 
 void steer_player();
 void update_actors();

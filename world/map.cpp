@@ -2,13 +2,8 @@
 
 #include <algorithm>
 
-#include "data/title_picture.h"
-
 namespace vosk {
 
-// Constant-initialised: the title picture is already in place when the start-up redraw shows it.
-constinit std::array<std::uint8_t, MAP_CELLS> level_map = title_picture;
-std::uint8_t wall_code = 0;
 const std::array<std::uint8_t, 5> solid_tiles = {98, 99, 100, 101, 23};
 
 std::uint8_t read_map_code(int tile_x, int tile_y) {

@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace vosk {
+#include "world/state.h"
 
-constexpr int MAP_SIZE = 64;
-constexpr int MAP_CELLS = MAP_SIZE * MAP_SIZE;
+namespace vosk {
 
 constexpr std::uint8_t TILE_NONE = 0;
 constexpr std::uint8_t TILE_EXIT = 81;
@@ -23,8 +22,6 @@ constexpr std::uint8_t TILE_SHADE_N = 153;
 constexpr std::uint8_t TILE_ITEM = 162;
 constexpr std::uint8_t TILE_MARKER = 163;
 
-extern std::array<std::uint8_t, MAP_CELLS> level_map;
-extern std::uint8_t wall_code;
 extern const std::array<std::uint8_t, 5> solid_tiles;
 
 // The code of a cell; cells outside the 64 x 64 map read as TILE_NONE. Only the player in ghost

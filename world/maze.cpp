@@ -1,6 +1,7 @@
 #include "world/maze.h"
 
-#include "shell/game_state.h"
+#include "data/tile_sheet.h"
+#include "shell/state.h"
 #include "world/map.h"
 #include "world/random.h"
 
@@ -10,21 +11,12 @@ const std::array<std::int8_t, 4> dir_dx = {0, 1, 0, -1};
 const std::array<std::int8_t, 4> dir_dy = {-1, 0, 1, 0};
 const std::array<std::uint8_t, 4> dir_opposite = {2, 3, 0, 1};
 
-std::array<std::uint8_t, MAZE_SIZE * MAZE_SIZE> maze_cells{};
-std::array<std::uint16_t, CELL_STACK_ENTRIES> cell_stack{};
-
-std::int16_t player_start_x = 0;
-std::int16_t player_start_y = 0;
-std::int16_t exit_tile_x = 0;
-std::int16_t exit_tile_y = 0;
-
 namespace {
 
-constexpr int ITEMS_PER_LEVEL = 10;
 // Items are dropped on columns and rows 0..59, the maze's own floor (rows 61-62 never get any).
 constexpr int ITEM_RANGE = 60;
 constexpr std::uint8_t ALL_DIRECTIONS = 0x0F;
-constexpr int CELL_PIXELS = CELL_TILES * 16;
+constexpr int CELL_PIXELS = CELL_TILES * TILE_SIZE;
 constexpr int CENTRE_TILE = CELL_TILES / 2;
 
 struct Cell {

@@ -2,8 +2,6 @@
 
 namespace vosk {
 
-std::uint32_t random_state = 0;
-
 void random_seed(std::uint16_t seed) {
     random_state = seed;
 }

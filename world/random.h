@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace vosk {
+#include "world/state.h"
 
-extern std::uint32_t random_state;
+namespace vosk {
 
 // Sets the state to a 16-bit value with the upper half 0.
 void random_seed(std::uint16_t seed);

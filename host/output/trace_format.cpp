@@ -82,13 +82,13 @@ std::string actors_json(const vosk::StateSnapshot& state) {
     json.reserve(state.actors.size() * 48);
     for (const vosk::ActorSnapshot& a : state.actors) {
         if (json.size() > 1) json += ',';
-        const int fields[] = {a.kind, a.x,  a.y,      a.prev_x, a.prev_y,
-                              a.vx,   a.vy, a.facing, a.frame,  a.anim_tick};
         json += '[';
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
-            if (i != 0) json += ',';
-            append_number(json, fields[i]);
-        }
+        bool first = true;
+        vosk::visit_actor_fields(a, [&json, &first](const char*, int field) {
+            if (!first) json += ',';
+            first = false;
+            append_number(json, field);
+        });
         json += ']';
     }
     json += ']';
@@ -148,7 +148,7 @@ std::string format_pass_record(const vosk::StateSnapshot& state, std::uint64_t r
         .field("items_collected", state.items_collected)
         .field("rng", state.rng);
     for (std::size_t i = 0; i < state.input_flags.size(); ++i) {
-        record.field(vosk::StateSnapshot::kInputFlagNames[i], state.input_flags[i]);
+        record.field(vosk::input_flag_names[i], state.input_flags[i]);
     }
     return record.raw_field("sound", sound_json(state))
         .raw_field("actors", actors_json(state))

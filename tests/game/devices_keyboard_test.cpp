@@ -18,27 +18,33 @@ namespace {
 
 using namespace vosk;
 
-// The flags by name, for readable expectations; the load-time values are running 1, rest 0.
-const std::array<std::pair<const char*, std::uint8_t*>, 13> all_flags = {{
-    {"running", &running},
-    {"pan_up", &pan_up},
-    {"pan_down", &pan_down},
-    {"pan_left", &pan_left},
-    {"pan_right", &pan_right},
-    {"move_up", &move_up},
-    {"move_down", &move_down},
-    {"move_left", &move_left},
-    {"move_right", &move_right},
-    {"speed_key", &speed_key},
-    {"action_latch", &action_latch},
-    {"any_key", &any_key},
-    {"ghost_mode", &ghost_mode},
-}};
+// The flags by name, for readable expectations, from the devices' state list.
+std::vector<std::pair<std::string, std::uint8_t*>> all_flags() {
+    std::vector<std::pair<std::string, std::uint8_t*>> flags;
+    for (std::size_t i = 0; i < INPUT_FLAG_COUNT; ++i) {
+        flags.emplace_back(input_flag_names[i], input_flags[i]);
+    }
+    return flags;
+}
+
+// The load-time values the keyboard handler starts from: running 1, every other flag 0.
+std::uint8_t load_value(const std::string& flag) {
+    return flag == "running" ? 1 : 0;
+}
+
+TEST(KeyboardFlagsList, NamesTheThirteenInputFlags) {
+    const std::vector<std::string> expected = {
+        "running",      "pan_up",    "pan_down",  "pan_left",   "pan_right",
+        "move_up",      "move_down", "move_left", "move_right", "speed_key",
+        "action_latch", "any_key",   "ghost_mode"};
+    EXPECT_EQ(std::vector<std::string>(input_flag_names.begin(), input_flag_names.end()), expected);
+    EXPECT_EQ(input_flags[flag_place(InputFlag::ghost_mode)], &ghost_mode);
+}
 
 class KeyboardHandler : public ::testing::Test {
   protected:
     KeyboardHandler() {
-        for (const auto& [name, flag] : all_flags) *flag = std::string(name) == "running" ? 1 : 0;
+        for (const auto& [name, flag] : all_flags()) *flag = load_value(name);
         prev_scan = 0;
         sound_seq = nullptr;
         hw::bind_machine(pc);
@@ -62,9 +68,7 @@ class KeyboardHandler : public ::testing::Test {
 
 // Needs a fresh process, as ctest gives every test.
 TEST(KeyboardFlagsAtLoad, RunningIsOneAndEverythingElseZero) {
-    for (const auto& [name, flag] : all_flags) {
-        EXPECT_EQ(*flag, std::string(name) == "running" ? 1 : 0) << name;
-    }
+    for (const auto& [name, flag] : all_flags()) EXPECT_EQ(*flag, load_value(name)) << name;
     EXPECT_EQ(prev_scan, 0);
     EXPECT_EQ(sound_seq, nullptr);
 }
@@ -136,8 +140,8 @@ class KeyboardFlags : public KeyboardHandler, public ::testing::WithParamInterfa
 TEST_P(KeyboardFlags, BytesSetExactlyTheseFlags) {
     const FlagCase& c = GetParam();
     for (std::uint8_t byte : c.bytes) press({byte});
-    for (const auto& [name, flag] : all_flags) {
-        std::uint8_t expected = std::string(name) == "running" ? 1 : 0;
+    for (const auto& [name, flag] : all_flags()) {
+        std::uint8_t expected = load_value(name);
         for (const auto& [changed_name, value] : c.changed) {
             if (changed_name == name) expected = value;
         }

@@ -54,12 +54,8 @@ class ScreensMachine : public ::testing::Test {
   protected:
     ScreensMachine() {
         using namespace vosk;
-        running = 1;
-        for (std::uint8_t* flag :
-             {&pan_up, &pan_down, &pan_left, &pan_right, &move_up, &move_down, &move_left,
-              &move_right, &speed_key, &action_latch, &any_key, &ghost_mode, &prev_scan}) {
-            *flag = 0;
-        }
+        for (std::size_t i = 0; i < INPUT_FLAG_COUNT; ++i) *input_flags[i] = input_flag_loads[i];
+        prev_scan = 0;
         sound_seq = nullptr;
         hw::bind_machine(pc);
         hw::dos_set_vector(9, keyboard_interrupt);

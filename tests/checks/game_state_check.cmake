@@ -1,0 +1,51 @@
+cmake_minimum_required(VERSION 3.20)
+# Every variable the game library defines must be in a module's state list, or the reset, the
+# trace and the saved state would not know it. The library's symbol table (objdump -t) gives the
+# objects in writable sections; the names program prints the lists' names.
+execute_process(COMMAND ${OBJDUMP} -t -C ${GAME_LIBRARY} OUTPUT_VARIABLE symbols
+                RESULT_VARIABLE objdump_status)
+if(NOT objdump_status EQUAL 0)
+    message(FATAL_ERROR "objdump could not read ${GAME_LIBRARY}")
+endif()
+execute_process(COMMAND ${NAMES_PROGRAM} OUTPUT_VARIABLE listed RESULT_VARIABLE names_status)
+if(NOT names_status EQUAL 0)
+    message(FATAL_ERROR "${NAMES_PROGRAM} failed")
+endif()
+string(REPLACE "\n" ";" listed "${listed}")
+# Not the program's state: what the host sets (the trace listener, the bound machine) and the
+# table of the flags' addresses, which the compiler may place among writable data.
+set(not_game_state "(anonymous namespace)::trace_listener" hw::bound_machine input_flags)
+
+string(REPLACE "\n" ";" lines "${symbols}")
+set(found "")
+foreach(line ${lines})
+    # "address flags O section size name": objects in .bss and .data (not read-only relocations).
+    if(NOT line MATCHES " O (\\.bss|\\.data)[^\t ]*\t[0-9a-f]+ vosk::(.+)$")
+        continue()
+    endif()
+    set(name "${CMAKE_MATCH_2}")
+    if(line MATCHES " O \\.data\\.rel\\.ro" OR name MATCHES "^__")
+        continue()
+    endif()
+    if(name IN_LIST not_game_state)
+        continue()
+    endif()
+    list(APPEND found "${name}")
+endforeach()
+list(REMOVE_DUPLICATES found)
+if(NOT found)
+    message(FATAL_ERROR "no game variable found in ${GAME_LIBRARY}: the check reads nothing")
+endif()
+set(unlisted "")
+foreach(name ${found})
+    if(NOT name IN_LIST listed)
+        list(APPEND unlisted "${name}")
+    endif()
+endforeach()
+if(unlisted)
+    list(JOIN unlisted ", " unlisted)
+    message(FATAL_ERROR "defined outside the state lists (add them to a module's state.h): "
+                        "${unlisted}")
+endif()
+list(LENGTH found count)
+message(STATUS "${count} variables, every one listed")
