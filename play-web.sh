@@ -3,5 +3,6 @@
 #   ./play-web.sh [PORT]
 set -euo pipefail
 cd "$(dirname "$0")"
+scripts/install-deps.sh
 scripts/build-web.sh build/web >/dev/null
 exec python3 scripts/serve-web.py build/web "$@"

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_TESTS=OFF -DVOSK_BENCHMARKS=OFF >/dev/null
-cmake --build build/release --target mrvosk
+cmake --preset release >/dev/null
+cmake --build --preset release
 exec build/release/mrvosk "$@"

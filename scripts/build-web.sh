@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build/web/: index.html, mrvosk.js and mrvosk.wasm, all a
-# static web server needs. Uses Debian's emscripten (installed if missing) and no SDL port: the
-# page talks to the browser through host/web/.
+# static web server needs. Uses Debian's emscripten (scripts/install-deps.sh installs it) and no
+# SDL port: the page talks to the browser through host/web/.
 #
 #   scripts/build-web.sh [OUT_DIR]     (default build/web; the objects go to OUT_DIR-obj)
 set -euo pipefail
@@ -11,7 +11,6 @@ out=${1:-build/web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 obj=$out-obj
-scripts/install-deps.sh emscripten node-acorn build-essential ninja-build python3 pkg-config libpng-dev
 # Debian's emscripten looks for acorn with Node's default paths.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$obj/callgraph"

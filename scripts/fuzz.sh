@@ -24,8 +24,7 @@ declare -A max_len=([key_script]=4096 [options]=1024 [io_script]=2048 [keyboard]
 declare -A timeout=([key_script]=10 [options]=10 [io_script]=30 [keyboard]=10 [game]=120)
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVOSK_FUZZ=ON -DVOSK_SANITIZE=ON -DVOSK_TESTS=OFF -DVOSK_BENCHMARKS=OFF >/dev/null
+    cmake --preset fuzz -B "$build" >/dev/null
     cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-8}" >/dev/null
 fi
 

@@ -9,8 +9,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build/package}
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVOSK_TESTS=OFF -DVOSK_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S "$source_dir" --preset package -B "$build_dir" \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build_dir" --parallel 8 >/dev/null

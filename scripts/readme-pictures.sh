@@ -11,9 +11,8 @@ out=${1:-docs}
 command -v convert >/dev/null ||
     { echo "readme-pictures: ImageMagick is missing (apt-get install imagemagick)" >&2; exit 2; }
 if [ -z "${MRVOSK:-}" ]; then
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_TESTS=OFF \
-        -DVOSK_BENCHMARKS=OFF >/dev/null
-    cmake --build build/release --target mrvosk >/dev/null
+    cmake --preset release >/dev/null
+    cmake --build --preset release >/dev/null
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,8 +17,7 @@ build=${SOAK_BUILD:-build/test}
 out=${SOAK_OUT:-build/soak}
 
 if [ -z "${SOAK_NO_BUILD:-}" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOSK_SANITIZE=ON \
-        -DVOSK_WERROR=ON >/dev/null
+    cmake --preset test -B "$build" >/dev/null
     cmake --build "$build" --target soak_player mrvosk >/dev/null
 fi
 rm -rf "$out"

@@ -1,5 +1,6 @@
 # The layers stay apart: SDL is the window's business alone (host/sdl/ and its tests), and the
 # emulated PC knows no game.
+vosk_default_test_label(unit)
 add_test(NAME layering.no_sdl_outside_host_sdl
     COMMAND sh -c "! git ls-files '*.cpp' '*.h' | grep -vE '^(host/sdl|tests/sdl)/' | xargs grep -lE '#include [<\"]SDL'"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
@@ -8,9 +9,9 @@ add_test(NAME layering.platform_knows_no_game
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 
 # Every source file is in the project's clang-format style.
-find_program(CLANG_FORMAT clang-format)
-if(CLANG_FORMAT)
+vosk_external_tools(have_clang_format "The style check" clang-format)
+if(have_clang_format)
     add_test(NAME style.clang_format
-        COMMAND sh -c "git ls-files '*.cpp' '*.h' | xargs ${CLANG_FORMAT} --dry-run -Werror"
+        COMMAND sh -c "git ls-files '*.cpp' '*.h' | xargs ${VOSK_TOOL_clang_format} --dry-run -Werror"
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endif()

@@ -1,5 +1,6 @@
 # vga-replay from the command line: a case becomes a PNG, a malformed line stops it with one
 # error naming the file and the line, --help explains it.
+vosk_default_test_label(program)
 set(vga_replay_out ${CMAKE_CURRENT_BINARY_DIR}/output/vga-replay)
 add_test(NAME vga_replay.writes_the_frame
     COMMAND sh -c "mkdir -p '${vga_replay_out}' && rm -f '${vga_replay_out}/chain4.png' && \"$0\" '${CMAKE_CURRENT_SOURCE_DIR}/data/vga-conformance/chain4.io' '${vga_replay_out}/chain4.png' && test -s '${vga_replay_out}/chain4.png'"

@@ -1,5 +1,11 @@
 # The page in a real browser: scripts/build-web.sh builds build/.../web with emscripten, then
 # tests/web/web_page_test.py plays it in headless Chromium and compares it with this mrvosk.
+vosk_default_test_label(web)
+vosk_external_tools(have_tools "The page checks" em++ emcmake wasm-dis node chromium chromedriver
+    PYTHON_MODULES selenium)
+if(NOT have_tools)
+    return()
+endif()
 add_test(NAME web_page_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR}/web)
 set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
 add_test(NAME web_page

@@ -1,19 +1,19 @@
 # A real window under Xvfb, played with X key events: pausing sleeps and stops the machine, the
 # recorded session replays headless byte for byte, the settings are written (about 15 s).
-find_program(XVFB Xvfb)
-find_program(XDOTOOL xdotool)
-if(XVFB AND XDOTOOL)
-    add_test(NAME window.pause_sleeps_and_the_session_replays
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/pause_check.sh $<TARGET_FILE:mrvosk>
-            ${CMAKE_CURRENT_BINARY_DIR}/output/pause-check)
-    set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIMEOUT 120)
-    # The pause with a pad plugged in, on a real display (the dummy driver polls by design).
-    add_test(NAME window.pause_sleeps_with_a_pad_plugged_in
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh $<TARGET_FILE:host_tests>
-            --gtest_filter=WindowPause.SleepsWithAPadPluggedIn)
-    set_tests_properties(window.pause_sleeps_with_a_pad_plugged_in PROPERTIES TIMEOUT 60
-        ENVIRONMENT "VOSK_TEST_VIDEO_DRIVER=x11;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/window/lsan.supp:print_suppressions=0"
-        FAIL_REGULAR_EXPRESSION "SKIPPED")
-else()
-    message(FATAL_ERROR "Xvfb or xdotool missing: run scripts/install-deps.sh")
+vosk_default_test_label(window)
+vosk_external_tools(have_tools "The window checks under Xvfb" Xvfb xdotool)
+if(NOT have_tools)
+    return()
 endif()
+add_test(NAME window.pause_sleeps_and_the_session_replays
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/pause_check.sh $<TARGET_FILE:mrvosk>
+        ${CMAKE_CURRENT_BINARY_DIR}/output/pause-check)
+set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIMEOUT 120)
+# The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
+# that matches no test would pass with nothing run, so that fails too.
+add_test(NAME window.pause_sleeps_with_a_pad_plugged_in
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh $<TARGET_FILE:sdl_tests>
+        --gtest_filter=WindowPause.SleepsWithAPadPluggedIn)
+set_tests_properties(window.pause_sleeps_with_a_pad_plugged_in PROPERTIES TIMEOUT 60
+    ENVIRONMENT "VOSK_TEST_VIDEO_DRIVER=x11;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/window/lsan.supp:print_suppressions=0"
+    FAIL_REGULAR_EXPRESSION "SKIPPED;\\] 0 tests")
