@@ -44,15 +44,12 @@ enum class InputFlag : std::uint8_t { VOSK_INPUT_FLAGS(VOSK_FLAG_ENUMERATOR) };
 inline constexpr std::array input_flag_names = {VOSK_INPUT_FLAGS(VOSK_FLAG_NAME)};
 #undef VOSK_FLAG_NAME
 
-#define VOSK_FLAG_ADDRESS(name, type, load) &name,
-inline constexpr std::array input_flags = {VOSK_INPUT_FLAGS(VOSK_FLAG_ADDRESS)};
-#undef VOSK_FLAG_ADDRESS
-
 #define VOSK_FLAG_LOAD(name, type, load) type{load},
 inline constexpr std::array input_flag_loads = {VOSK_INPUT_FLAGS(VOSK_FLAG_LOAD)};
 #undef VOSK_FLAG_LOAD
 
 constexpr std::size_t INPUT_FLAG_COUNT = input_flag_names.size();
+extern const std::array<std::uint8_t*, INPUT_FLAG_COUNT> input_flags;
 
 constexpr std::size_t flag_place(InputFlag flag) {
     return static_cast<std::size_t>(flag);

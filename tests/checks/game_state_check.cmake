@@ -12,9 +12,8 @@ if(NOT names_status EQUAL 0)
     message(FATAL_ERROR "${NAMES_PROGRAM} failed")
 endif()
 string(REPLACE "\n" ";" listed "${listed}")
-# Not the program's state: what the host sets (the trace listener, the bound machine) and the
-# table of the flags' addresses, which the compiler may place among writable data.
-set(not_game_state "(anonymous namespace)::trace_listener" hw::bound_machine input_flags)
+# Not the program's state: what the host sets, the trace listener and the bound machine.
+set(not_game_state "(anonymous namespace)::trace_listener" hw::bound_machine)
 
 string(REPLACE "\n" ";" lines "${symbols}")
 set(found "")
