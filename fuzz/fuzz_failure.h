@@ -1,5 +1,5 @@
-// How a fuzz target reports what must never happen: one line on standard error, then abort, so
-// libFuzzer keeps the input.
+// How a fuzz target (and the soak) reports what must never happen: one line on standard error,
+// then abort, so that libFuzzer keeps the input.
 #pragma once
 
 #include <cstdio>

@@ -4,11 +4,10 @@
 // tapped, then B every few retraces until the game has ended (the title and level screens wait
 // for a key). Every frame-loop pass is checked; each input starts from the game's load state.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_failure.h"
 #include "fuzz/game_invariants.h"
 #include "platform/pc.h"
 #include "shell/reset.h"
@@ -64,9 +63,8 @@ class FuzzedGame final : public vosk::TraceListener {
         const std::string problem = invariants_.check(pc_.keyboard().queued(), fed_);
         fed_ = 0;
         if (problem.empty()) return;
-        std::fprintf(stderr, "invariant broken at retrace %llu: %s\n",
-                     static_cast<unsigned long long>(pc_.retraces()), problem.c_str());
-        std::abort();
+        vosk_fuzz::finding("invariant broken at retrace " + std::to_string(pc_.retraces()) + ": " +
+                           problem);
     }
 
   private:

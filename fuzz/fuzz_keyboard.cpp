@@ -5,11 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "data/sequences.h"
 #include "devices/keyboard.h"
 #include "devices/sound.h"
+#include "fuzz/fuzz_failure.h"
 #include "platform/pc.h"
 #include "shell/reset.h"
 #include "video/hardware.h"
@@ -85,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pc->in(0x21);
         expect_after(expected, data[i]);
         if (pc->keyboard().queued() != 0 || !(game_flags() == expected)) {
-            std::fprintf(stderr, "keyboard handler disagrees after byte %zu (0x%02X)\n", i,
-                         data[i]);
-            std::abort();
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", data[i]);
+            vosk_fuzz::finding("the keyboard handler disagrees after byte " + std::to_string(i) +
+                               " (" + byte + ")");
         }
     }
     return 0;

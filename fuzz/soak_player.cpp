@@ -7,7 +7,8 @@
 //
 // With SHOT_DIR, the 1st, 255th, 256th and 257th level screens are saved there
 // (level-screen-1.png ...); the 257th shows 01 again, so it must equal the first one.
-// Prints one summary line; exits 1 at the first broken invariant.
+// Prints one summary line; stops with a finding (fuzz/fuzz_failure.h) at the first broken
+// invariant.
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "devices/keyboard.h"
+#include "fuzz/fuzz_failure.h"
 #include "fuzz/game_invariants.h"
 #include "host/input/key_names.h"
 #include "host/input/key_script.h"
@@ -93,10 +95,8 @@ class SoakPlayer final : public vosk::TraceListener {
         const std::string problem = invariants_.check(pc_.keyboard().queued(), fed_);
         fed_ = 0;
         if (!problem.empty()) {
-            std::fprintf(stderr, "soak: invariant broken at retrace %llu, level %d: %s\n",
-                         static_cast<unsigned long long>(pc_.retraces()), levels_started_,
-                         problem.c_str());
-            std::exit(1);
+            vosk_fuzz::finding("invariant broken at retrace " + std::to_string(pc_.retraces()) +
+                               ", level " + std::to_string(levels_started_) + ": " + problem);
         }
     }
 
@@ -232,9 +232,8 @@ class SoakPlayer final : public vosk::TraceListener {
     void start_level_screen(std::uint64_t retrace) {
         level_screens_ = levels_started_ == 1 && vosk::level_number == 0 ? 1 : levels_started_ + 1;
         if (vosk::level_number != static_cast<std::uint8_t>(level_screens_ - 1)) {
-            std::fprintf(stderr, "soak: level screen %d with level_number %d\n", level_screens_,
-                         vosk::level_number);
-            std::exit(1);
+            vosk_fuzz::finding("level screen " + std::to_string(level_screens_) +
+                               " with level_number " + std::to_string(vosk::level_number));
         }
         if (shot_dir_ && wants_shot(level_screens_)) {
             shot_due_ = true;
@@ -256,8 +255,7 @@ class SoakPlayer final : public vosk::TraceListener {
             const bool same = frame.pixels == first_screen_;
             shots_checked_ = same ? "257th equals 1st" : "257th DIFFERS from 1st";
             if (!same) {
-                std::fprintf(stderr, "soak: the 257th level screen is not the first one's\n");
-                std::exit(1);
+                vosk_fuzz::finding("the 257th level screen is not the first one's");
             }
         }
     }

@@ -16,12 +16,20 @@ seconds=${1:-60}
 shift || true
 workers=${FUZZ_WORKERS:-1}
 build=$(realpath -m "${FUZZ_BUILD:-build/fuzz}")
-targets=(key_script options io_script keyboard game)
-[ $# -gt 0 ] && targets=("$@")
-
-# Per target: the longest input and the slowest one that is not a hang.
-declare -A max_len=([key_script]=4096 [options]=1024 [io_script]=2048 [keyboard]=512 [game]=200)
-declare -A timeout=([key_script]=10 [options]=10 [io_script]=30 [keyboard]=10 [game]=120)
+# The targets, each with its longest input and the slowest one that is not a hang.
+targets=()
+declare -A max_len timeout
+while read -r name longest slowest; do
+    targets+=("$name")
+    max_len[$name]=$longest
+    timeout[$name]=$slowest
+done < <(grep -v '^#' fuzz/targets.txt)
+if [ $# -gt 0 ]; then
+    for target in "$@"; do
+        [ -n "${max_len[$target]:-}" ] || { echo "fuzz.sh: no fuzz target '$target'" >&2; exit 2; }
+    done
+    targets=("$@")
+fi
 
 if [ -z "${FUZZ_NO_BUILD:-}" ]; then
     cmake --preset fuzz -B "$build" >/dev/null
@@ -68,8 +76,9 @@ for target in "${targets[@]}"; do
         "$((executions / (seconds > 0 ? seconds : 1)))" "$coverage" "$found"
     if [ "$found" -ne 0 ]; then
         failed=1
-        grep -m 5 -E 'finding:|ERROR:|SUMMARY:|invariant|disagrees' "$build/runs/$target/log" >&2 ||
-            true
+        # A target reports what it found as "finding: ..."; a crash has the sanitizer's lines
+        # and libFuzzer's note of the kept input at the end of the log.
+        grep -m 5 'finding:' "$build/runs/$target/log" >&2 || tail -n 8 "$build/runs/$target/log" >&2
     fi
 done
 exit "$failed"
