@@ -12,7 +12,7 @@
 namespace {
 
 using namespace vosk;
-using video_test::VideoMachine;
+using namespace video_test;
 
 class DisplayTest : public VideoMachine {};
 
@@ -29,7 +29,7 @@ TEST_F(DisplayTest, InitVideoLayoutSetsTheStateAndClearsStatusPagesAndCacheOnly)
     EXPECT_EQ(show_page, 1008);
     EXPECT_EQ(draw_page, 18480);
     EXPECT_EQ(tile_cache_base, 35952);
-    const int cleared_end = TILE_CACHE_OFFSET + PAGE_BYTES;
+    const int cleared_end = TILE_CACHE + PAGE_SIZE;
     int wrong = 0;
     for (int plane = 0; plane < video_test::PLANES; ++plane) {
         for (int offset = 0; offset < 65536; ++offset) {
@@ -45,8 +45,8 @@ TEST_F(DisplayTest, InitVideoLayoutSetsTheStateAndClearsStatusPagesAndCacheOnly)
 TEST_F(DisplayTest, ScreenStaysBlankUntilTheFirstWriteDisplayStart) {
     init_video_layout();
     const auto white = [](int, int) { return std::uint8_t{15}; };
-    paint(PAGE_A_OFFSET, white);
-    paint(PAGE_B_OFFSET, white);
+    paint(PAGE_A, white);
+    paint(PAGE_B, white);
     const auto count_pixels = [&](std::uint8_t component) {
         int count = 0;
         for (std::uint8_t value : pc.last_frame().rgb_bytes()) count += value == component;
@@ -79,13 +79,13 @@ TEST_F(DisplayTest, FlipPagesComputesTheStartAndWriteDisplayStartProgramsIt) {
     std::vector<std::pair<std::uint16_t, bool>> accesses;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pan " << c.pan_x << "," << c.pan_y);
-        show_page = PAGE_A_OFFSET;
-        draw_page = PAGE_B_OFFSET;
+        show_page = PAGE_A;
+        draw_page = PAGE_B;
 
         flip_pages(c.pan_x, c.pan_y);
-        EXPECT_EQ(show_page, PAGE_B_OFFSET);
-        EXPECT_EQ(draw_page, PAGE_A_OFFSET);
-        const int start = PAGE_B_OFFSET + c.start_advance;
+        EXPECT_EQ(show_page, PAGE_B);
+        EXPECT_EQ(draw_page, PAGE_A);
+        const int start = PAGE_B + c.start_advance;
         EXPECT_EQ(display_start, start);
         EXPECT_EQ(start_high_cmd, (start & 0xFF00) | 0x0C);
         EXPECT_EQ(start_low_cmd, ((start & 0xFF) << 8) | 0x0D);
@@ -105,8 +105,8 @@ TEST_F(DisplayTest, FlipPagesComputesTheStartAndWriteDisplayStartProgramsIt) {
         EXPECT_EQ(pc.vga().attribute(0x13), c.panning);
 
         flip_pages(c.pan_x, c.pan_y);
-        EXPECT_EQ(show_page, PAGE_A_OFFSET);
-        EXPECT_EQ(draw_page, PAGE_B_OFFSET);
+        EXPECT_EQ(show_page, PAGE_A);
+        EXPECT_EQ(draw_page, PAGE_B);
     }
 }
 
@@ -125,9 +125,9 @@ TEST_F(DisplayTest, FrameShowsThePannedWindowAndTheSplitShowsTheStatusArea) {
     };
     init_video_layout();
     load_index_ramp();
-    paint(PAGE_A_OFFSET, page_colour);
-    paint(PAGE_B_OFFSET, page_colour);
-    paint(STATUS_AREA_OFFSET, status_colour, STATUS_ROWS);
+    paint(PAGE_A, page_colour);
+    paint(PAGE_B, page_colour);
+    paint(STATUS_AREA, status_colour, STATUS_AREA_ROWS);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pan " << c.pan_x << "," << c.pan_y);

@@ -18,7 +18,19 @@
 namespace video_test {
 
 constexpr int PLANES = 4;
+
+// The video-memory map as the layout is documented, written out here so that expectations do not
+// lean on the code's own constants: rows of 84 bytes (336 pixels, four to a byte), the status
+// area's 12 rows at offset 0, then two pages of 208 rows and the tile cache, 20 tiles to a band.
+constexpr int ROW_BYTES = 84;
 constexpr int PAGE_HEIGHT = 208;
+constexpr int PAGE_SIZE = 17472;  // 208 * 84
+constexpr std::uint16_t STATUS_AREA = 0;
+constexpr int STATUS_AREA_ROWS = 12;
+constexpr std::uint16_t PAGE_A = 1008;       // 12 * 84
+constexpr std::uint16_t PAGE_B = 18480;      // 1008 + 17472
+constexpr std::uint16_t TILE_CACHE = 35952;  // 18480 + 17472
+constexpr int CACHE_BAND_TILES = 20;
 constexpr std::uint16_t SEQUENCER_INDEX = 0x3C4;
 constexpr std::uint8_t MAP_MASK = 0x02;
 
@@ -56,9 +68,9 @@ class VideoMachine : public ::testing::Test {
     // Every pixel of the rows from `area` on gets colour(x, y).
     void paint(std::uint16_t area, const std::function<std::uint8_t(int x, int y)>& colour,
                int rows = PAGE_HEIGHT) {
-        fill(area, rows * vosk::SCREEN_STRIDE, [&](int plane, std::uint16_t offset) {
+        fill(area, rows * ROW_BYTES, [&](int plane, std::uint16_t offset) {
             const int index = offset - area;
-            return colour(index % vosk::SCREEN_STRIDE * 4 + plane, index / vosk::SCREEN_STRIDE);
+            return colour(index % ROW_BYTES * 4 + plane, index / ROW_BYTES);
         });
     }
 

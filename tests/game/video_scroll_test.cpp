@@ -14,8 +14,7 @@
 namespace {
 
 using namespace vosk;
-using video_test::PAGE_HEIGHT;
-using video_test::PLANES;
+using namespace video_test;
 
 using Blit = void (*)(std::uint16_t src, std::uint16_t dst);
 
@@ -34,13 +33,13 @@ struct BlitCase {
     std::vector<Placement> placements;
 };
 
-constexpr Placement SEPARATE_PAGES{PAGE_A_OFFSET, PAGE_B_OFFSET};
-constexpr Placement IN_PLACE{PAGE_A_OFFSET, PAGE_A_OFFSET};
+constexpr Placement SEPARATE_PAGES{PAGE_A, PAGE_B};
+constexpr Placement IN_PLACE{PAGE_A, PAGE_A};
 // With the source 16 rows further on, source row r + 16 is destination row r in memory, so the
 // byte order within a row decides whether the diagonal blits still copy correctly.
-constexpr std::uint16_t TILE_ROWS_BYTES = 16 * SCREEN_STRIDE;
-constexpr Placement ROWS_SHARED_UP{PAGE_A_OFFSET, PAGE_A_OFFSET + TILE_ROWS_BYTES};
-constexpr Placement ROWS_SHARED_DOWN{PAGE_A_OFFSET + TILE_ROWS_BYTES, PAGE_A_OFFSET};
+constexpr std::uint16_t TILE_ROWS_BYTES = 16 * ROW_BYTES;
+constexpr Placement ROWS_SHARED_UP{PAGE_A, PAGE_A + TILE_ROWS_BYTES};
+constexpr Placement ROWS_SHARED_DOWN{PAGE_A + TILE_ROWS_BYTES, PAGE_A};
 
 const BlitCase BLIT_CASES[] = {
     {"e", scroll_blit_e, +4, 0, {SEPARATE_PAGES, IN_PLACE}},
@@ -83,15 +82,15 @@ TEST_P(ScrollBlitTest, MovesThePictureOneTileAndWritesOnlyTheDestinationPage) {
         int moved_wrong = 0, strip_written = 0, outside_written = 0;
         for (int offset = 0; offset < 65536; ++offset) {
             const int index = offset - at.dst;
-            const bool in_dst = index >= 0 && index < PAGE_BYTES;
-            const int row = index / SCREEN_STRIDE + c.src_row_shift;
-            const int byte = index % SCREEN_STRIDE + c.src_byte_shift;
+            const bool in_dst = index >= 0 && index < PAGE_SIZE;
+            const int row = index / ROW_BYTES + c.src_row_shift;
+            const int byte = index % ROW_BYTES + c.src_byte_shift;
             const bool copied =
-                in_dst && row >= 0 && row < PAGE_HEIGHT && byte >= 0 && byte < SCREEN_STRIDE;
+                in_dst && row >= 0 && row < PAGE_HEIGHT && byte >= 0 && byte < ROW_BYTES;
             for (int plane = 0; plane < PLANES; ++plane) {
                 const std::uint8_t now = pc.vga().plane_byte(plane, std::uint16_t(offset));
                 if (copied) {
-                    moved_wrong += now != (*before)[plane][at.src + row * SCREEN_STRIDE + byte];
+                    moved_wrong += now != (*before)[plane][at.src + row * ROW_BYTES + byte];
                 } else if (in_dst) {
                     strip_written += now != (*before)[plane][offset];
                 } else {

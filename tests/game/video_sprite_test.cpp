@@ -9,7 +9,7 @@
 namespace {
 
 using namespace vosk;
-using video_test::sheet_pixel;
+using namespace video_test;
 
 class SpriteTest : public video_test::VideoMachine {
   protected:
@@ -29,11 +29,11 @@ std::uint8_t background(int plane, std::uint16_t offset) {
 }
 
 TEST_F(SpriteTest, ColumnsGoToThePlaneAndByteOfTheirPageColumn) {
-    draw_page = PAGE_B_OFFSET;
+    draw_page = PAGE_B;
     draw_sprite(2, 2, static_cast<std::uint8_t>(opaque));
     for (int r = 0; r < 16; ++r) {
         SCOPED_TRACE(r);
-        const auto row = static_cast<std::uint16_t>(PAGE_B_OFFSET + (2 + r) * SCREEN_STRIDE);
+        const auto row = static_cast<std::uint16_t>(PAGE_B + (2 + r) * ROW_BYTES);
         for (int q = 0; q < 4; ++q) {
             EXPECT_EQ(pc.vga().plane_byte(2, row + q), sheet_pixel(opaque, 4 * q, r));
         }
@@ -49,9 +49,9 @@ TEST_F(SpriteTest, DrawsOnlyOpaquePixelsAndNothingOutsideItsSquare) {
         std::uint16_t page;
     };
     const Case cases[] = {
-        {0, 0, PAGE_B_OFFSET},     {2, 2, PAGE_A_OFFSET},     {7, 5, PAGE_B_OFFSET},
-        {161, 99, PAGE_A_OFFSET},  {320, 192, PAGE_B_OFFSET},  // the last tile of the page
-        {319, 191, PAGE_A_OFFSET},
+        {0, 0, PAGE_B},     {2, 2, PAGE_A},     {7, 5, PAGE_B},
+        {161, 99, PAGE_A},  {320, 192, PAGE_B},  // the last tile of the page
+        {319, 191, PAGE_A},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " on " << c.page);
@@ -67,7 +67,7 @@ TEST_F(SpriteTest, DrawsOnlyOpaquePixelsAndNothingOutsideItsSquare) {
             for (int col = 0; col < 16; ++col) {
                 const int x = c.x + col;
                 const auto offset =
-                    static_cast<std::uint16_t>(c.page + (c.y + r) * SCREEN_STRIDE + (x >> 2));
+                    static_cast<std::uint16_t>(c.page + (c.y + r) * ROW_BYTES + (x >> 2));
                 const std::uint8_t top = sheet_pixel(sprite, col, r);
                 (*expected)[x & 3][offset] = top != TRANSPARENT ? top : sheet_pixel(opaque, col, r);
             }
@@ -90,7 +90,7 @@ TEST_F(SpriteTest, FullyTransparentTileWritesNothing) {
     ASSERT_TRUE(video_test::every_pixel(255, video_test::is_transparent));
     fill_all(background);
     const auto before = snapshot();
-    draw_page = PAGE_A_OFFSET;
+    draw_page = PAGE_A;
     draw_sprite(40, 40, 255);
     EXPECT_TRUE(*snapshot() == *before);
 }

@@ -15,10 +15,9 @@
 namespace {
 
 using namespace vosk;
-using video_test::PLANES;
-using video_test::sheet_pixel;
+using namespace video_test;
 
-constexpr int CACHE_END = TILE_CACHE_OFFSET + PAGE_BYTES;
+constexpr int CACHE_END = TILE_CACHE + PAGE_SIZE;
 
 class TilesTest : public video_test::VideoMachine {
   protected:
@@ -44,10 +43,10 @@ std::uint8_t background(int plane, std::uint16_t offset) {
 // Each cache slot painted in the number of the tile it holds, the rest of the cache 0: a copied
 // tile names itself.
 std::uint8_t slot_number(int, std::uint16_t offset) {
-    const int index = offset - TILE_CACHE_OFFSET;
-    const int slot = index % SCREEN_STRIDE / 4;
-    const int tile = index / SCREEN_STRIDE / 16 * TILE_CACHE_SLOTS_PER_BAND + slot;
-    return slot < TILE_CACHE_SLOTS_PER_BAND && tile < 256 ? static_cast<std::uint8_t>(tile) : 0;
+    const int index = offset - TILE_CACHE;
+    const int slot = index % ROW_BYTES / 4;
+    const int tile = index / ROW_BYTES / 16 * CACHE_BAND_TILES + slot;
+    return slot < CACHE_BAND_TILES && tile < 256 ? static_cast<std::uint8_t>(tile) : 0;
 }
 
 TEST_F(TilesTest, CopyCachedTileCopiesItsSlotThroughTheLatches) {
@@ -72,11 +71,11 @@ TEST_F(TilesTest, CopyCachedTileCopiesItsSlotThroughTheLatches) {
         EXPECT_EQ(ports, (std::vector<std::uint16_t>{0x3C4, 0x3CE, 0x3CE}));
         EXPECT_EQ(pc.vga().sequencer(0x02), 0xFF);
         EXPECT_EQ(pc.vga().graphics(0x08), 0xFF);
-        const int destination = PAGE_B_OFFSET + Y * SCREEN_STRIDE + X / 4;
-        const int source = TILE_CACHE_OFFSET + c.cache_row * SCREEN_STRIDE + c.cache_byte;
+        const int destination = PAGE_B + Y * ROW_BYTES + X / 4;
+        const int source = TILE_CACHE + c.cache_row * ROW_BYTES + c.cache_byte;
         EXPECT_EQ(differences([&](int plane, std::uint16_t offset) {
                       const int index = offset - destination;
-                      const int row = index / SCREEN_STRIDE, byte = index % SCREEN_STRIDE;
+                      const int row = index / ROW_BYTES, byte = index % ROW_BYTES;
                       const bool in_tile = index >= 0 && row < 16 && byte < 4;
                       return (*before)[plane][in_tile ? source + index : offset];
                   }),
@@ -85,20 +84,20 @@ TEST_F(TilesTest, CopyCachedTileCopiesItsSlotThroughTheLatches) {
 }
 
 TEST_F(TilesTest, UploadPutsEverySheetTileInItsSlotWithTransparentAsColourZero) {
-    fill(PAGE_A_OFFSET, 2 * PAGE_BYTES, background);
+    fill(PAGE_A, 2 * PAGE_SIZE, background);
     fill(CACHE_END, 65536 - CACHE_END, background);
     const auto before = snapshot();
 
     upload_tile_cache();
 
-    EXPECT_EQ(draw_page, PAGE_B_OFFSET);
+    EXPECT_EQ(draw_page, PAGE_B);
     EXPECT_EQ(differences([&](int plane, std::uint16_t offset) -> std::uint8_t {
-                  const int index = offset - TILE_CACHE_OFFSET;
+                  const int index = offset - TILE_CACHE;
                   if (index < 0 || offset >= CACHE_END) return (*before)[plane][offset];
-                  const int row = index / SCREEN_STRIDE, byte = index % SCREEN_STRIDE;
+                  const int row = index / ROW_BYTES, byte = index % ROW_BYTES;
                   const int slot = byte / 4;
-                  const int tile = row / 16 * TILE_CACHE_SLOTS_PER_BAND + slot;
-                  if (slot >= TILE_CACHE_SLOTS_PER_BAND || tile > 255) return 0;
+                  const int tile = row / 16 * CACHE_BAND_TILES + slot;
+                  if (slot >= CACHE_BAND_TILES || tile > 255) return 0;
                   const std::uint8_t p = sheet_pixel(tile, byte % 4 * 4 + plane, row % 16);
                   return p == TRANSPARENT ? 0 : p;
               }),
@@ -112,16 +111,16 @@ TEST_F(TilesTest, CachedTileLooksLikeTheSpriteDrawnOnColourZero) {
     for (int t = 0; t < 256; ++t) {
         const auto x = static_cast<std::int16_t>(t % 21 * 16);
         const auto y = static_cast<std::int16_t>(t / 21 * 16);
-        draw_page = PAGE_A_OFFSET;
+        draw_page = PAGE_A;
         draw_sprite(x, y, static_cast<std::uint8_t>(t));
-        draw_page = PAGE_B_OFFSET;
+        draw_page = PAGE_B;
         copy_cached_tile(x, y, static_cast<std::uint8_t>(t));
     }
     int wrong = 0;
     for (int plane = 0; plane < PLANES; ++plane) {
-        for (int i = 0; i < PAGE_BYTES; ++i) {
-            wrong += pc.vga().plane_byte(plane, std::uint16_t(PAGE_A_OFFSET + i)) !=
-                     pc.vga().plane_byte(plane, std::uint16_t(PAGE_B_OFFSET + i));
+        for (int i = 0; i < PAGE_SIZE; ++i) {
+            wrong += pc.vga().plane_byte(plane, std::uint16_t(PAGE_A + i)) !=
+                     pc.vga().plane_byte(plane, std::uint16_t(PAGE_B + i));
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -180,7 +179,7 @@ TEST_F(TilesTest, ColumnAndRowDrawCopyTheirMapTilesAndSkipCodeZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill_all(background);
-        fill(TILE_CACHE_OFFSET, PAGE_BYTES, slot_number);
+        fill(TILE_CACHE, PAGE_SIZE, slot_number);
         const auto before = snapshot();
         camera_tile_x = c.camera_x;
         camera_tile_y = c.camera_y;
@@ -196,8 +195,7 @@ TEST_F(TilesTest, ColumnAndRowDrawCopyTheirMapTilesAndSkipCodeZero) {
             ++drawn;
             for (int r = 0; r < 16; ++r) {
                 for (int b = 0; b < 4; ++b) {
-                    const int offset =
-                        PAGE_B_OFFSET + (cell.j * 16 + r) * SCREEN_STRIDE + cell.i * 4 + b;
+                    const int offset = PAGE_B + (cell.j * 16 + r) * ROW_BYTES + cell.i * 4 + b;
                     for (int plane = 0; plane < PLANES; ++plane) {
                         (*expected)[plane][offset] = static_cast<std::uint8_t>(code - 1);
                     }
@@ -223,8 +221,8 @@ TEST_F(TilesTest, RedrawPlayfieldDrawsTheWindowFromTheSheetOntoTheBlackPage) {
     fill_map(tiles_with_pixels);
     camera_tile_x = 17;
     camera_tile_y = 9;
-    fill(PAGE_A_OFFSET, PAGE_BYTES, background);
-    fill(TILE_CACHE_OFFSET, PAGE_BYTES, background);
+    fill(PAGE_A, PAGE_SIZE, background);
+    fill(TILE_CACHE, PAGE_SIZE, background);
     const auto before = snapshot();
 
     redraw_playfield();
@@ -238,7 +236,7 @@ TEST_F(TilesTest, RedrawPlayfieldDrawsTheWindowFromTheSheetOntoTheBlackPage) {
                 for (int c = 0; c < 16; ++c) {
                     const std::uint8_t p = sheet_pixel(code - 1, c, r);
                     const int x = i * 16 + c;
-                    const int offset = PAGE_B_OFFSET + (j * 16 + r) * SCREEN_STRIDE + x / 4;
+                    const int offset = PAGE_B + (j * 16 + r) * ROW_BYTES + x / 4;
                     if (p != TRANSPARENT) (*expected)[x & 3][offset] = p;
                 }
             }
