@@ -66,7 +66,7 @@ TEST_F(Screens, TitleFadesToBlackInSixteenPassesOnceAKeyIsSeen) {
                             [](std::uint8_t v) { return v == 0; }));
     EXPECT_TRUE(dac_all_black());
     EXPECT_LE(since_start(), 10u + 16u + 1u) << "the release wait ends at once";
-    EXPECT_EQ(show_page, PAGE_B_OFFSET) << "pages exchanged once";
+    EXPECT_EQ(show_page, 18480) << "pages exchanged once: page B shows";
 }
 
 TEST_F(Screens, LevelScreenDimsOneStepAndLeavesTheFullPaletteBehindItsUpload) {
