@@ -6,14 +6,18 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "data/sequences.h"
 #include "data/title_picture.h"
 #include "shell/reset.h"
 #include "shell/visit_state.h"
+#include "tests/game/shell_harness.h"
 
 namespace {
 
@@ -110,7 +114,7 @@ TEST(StateList, EveryVariableStartsAtItsLoadValue) {
     }
 }
 
-TEST(StateList, TheResetWritesEveryByteOfEveryVariableBack) {
+TEST(StateList, TheResetPutsEveryVariableBack) {
     const std::vector<Listed> all = every_variable();
     for (const Listed& v : all) std::memset(v.address, 0xA5, v.size);
     for (const Listed& v : all) ASSERT_FALSE(v.at_load()) << v.name;
@@ -193,3 +197,103 @@ TEST(RecordFields, TheActorAndTheFarPointerListTheirFieldsInOrder) {
 }
 
 }  // namespace
+
+// A saved state in miniature, written the way the lists are meant to be walked: integers little
+// endian, arrays element by element, records field by field, pointers as table indices.
+template <typename T>
+struct IsStdArray : std::false_type {};
+template <typename T, std::size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+
+struct StateWriter {
+    std::vector<std::uint8_t> bytes;
+    template <typename T>
+    void put(T& item) {
+        if constexpr (std::is_integral_v<T>) {
+            const auto value = static_cast<std::uint64_t>(item);
+            for (std::size_t i = 0; i < sizeof(T); ++i) bytes.push_back((value >> (8 * i)) & 0xFF);
+        } else if constexpr (IsStdArray<T>::value) {
+            for (auto& element : item) put(element);
+        } else {
+            visit_fields(item, [this](const char*, auto& field) { put(field); });
+        }
+    }
+    template <typename T>
+    void value(const char*, T& variable, const T&) {
+        put(variable);
+    }
+    template <typename T, typename Table>
+    void pointer(const char* name, T& variable, const T&, const Table& table) {
+        const std::optional<std::int32_t> index = table.index_of(variable);
+        ASSERT_TRUE(index.has_value()) << name << " points outside its table";
+        std::int32_t saved = *index;
+        put(saved);
+    }
+};
+
+struct StateReader {
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t at = 0;
+    template <typename T>
+    void get(T& item) {
+        if constexpr (std::is_integral_v<T>) {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                value |= std::uint64_t{bytes.at(at++)} << (8 * i);
+            item = static_cast<T>(value);
+        } else if constexpr (IsStdArray<T>::value) {
+            for (auto& element : item) get(element);
+        } else {
+            visit_fields(item, [this](const char*, auto& field) { get(field); });
+        }
+    }
+    template <typename T>
+    void value(const char*, T& variable, const T&) {
+        get(variable);
+    }
+    template <typename T, typename Table>
+    void pointer(const char* name, T& variable, const T&, const Table& table) {
+        std::int32_t index = 0;
+        get(index);
+        const auto pointer = table.pointer_at(index);
+        ASSERT_TRUE(pointer.has_value()) << name << ": index " << index << " outside its table";
+        variable = *pointer;
+    }
+};
+
+// Copies of every variable, to tell whether a variable holds what it held.
+struct Remember {
+    std::vector<std::pair<std::string, std::function<bool()>>> unchanged;
+    template <typename T>
+    void value(const char* name, T& variable, const T&) {
+        unchanged.emplace_back(name, [&variable, copy = variable] { return variable == copy; });
+    }
+    template <typename T, typename Table>
+    void pointer(const char* name, T& variable, const T& load, const Table&) {
+        value(name, variable, load);
+    }
+};
+
+TEST(StateList, AGameWrittenOutFieldByFieldAndReadBackIsTheSameGame) {
+    shell_test::GameRun run;
+    run.on_pass = [&](int pass) {
+        if (pass == 120) run.tap({shell_test::SCAN_4});  // a sound that still plays at the quit
+    };
+    run.run(130);
+    ASSERT_NE(vosk::sound_seq, nullptr);
+    vosk::saved_keyboard_vector = vosk::keyboard_interrupt;
+    Remember before;
+    vosk::visit_game_state(before);
+
+    StateWriter writer;
+    vosk::visit_game_state(writer);
+    vosk::reset_to_load_state();
+    int changed = 0;
+    for (const auto& [name, same] : before.unchanged) changed += same() ? 0 : 1;
+    ASSERT_GT(changed, 20) << "the reset leaves most of the game as it was";
+
+    StateReader reader{writer.bytes};
+    vosk::visit_game_state(reader);
+    EXPECT_EQ(reader.at, writer.bytes.size());
+    for (const auto& [name, same] : before.unchanged) EXPECT_TRUE(same()) << name;
+}
