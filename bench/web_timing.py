@@ -7,19 +7,15 @@ Prints: the size of WEB_DIR; the time from opening the page to the title screen;
 fast=1 against the native program on the same long key script; and, paced, the CPU the browser
 spends per second of play (every Chromium process of the session, from /proc).
 """
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from page_harness import HarnessError, start_chromium, start_server  # noqa: E402
 
 MRVOSK, WEB_DIR = sys.argv[1:3]
 RETRACES = int(sys.argv[3]) if len(sys.argv) > 3 else 30000
@@ -38,14 +34,6 @@ def long_walk(retraces):
         at, turn = at + 150, turn + 1
     lines += [f"{retraces - 5} down Esc", f"{retraces - 2} up Esc"]
     return "\n".join(lines) + "\n"
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
 
 
 def cpu_seconds_of(marker):
@@ -89,19 +77,13 @@ def main():
                         os.path.join(site, "walk.keys")], check=True, capture_output=True)
         native.append(time.perf_counter() - start)
 
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(Handler, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    server = start_server(site)
+    base = server.url + "index.html"
     profile = os.path.join(work, "profile")
-    options = Options()
-    for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", f"--user-data-dir={profile}"]:
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    try:
+        browser = start_chromium(profile)
+    except HarnessError as error:
+        sys.exit(f"web_timing.py: {error}")
     try:
         # Opening to title: from the start of navigation to the first frame of the title.
         opened = []
@@ -155,7 +137,7 @@ def main():
               f"core; Chromium, all its processes: {cpu / wall:.1%} of one core")
     finally:
         browser.quit()
-        server.shutdown()
+        server.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 

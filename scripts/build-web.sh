@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for the browser into build/web/: index.html, mrvosk.js and mrvosk.wasm, all a
+# Builds the game for the browser into build/web/: index.html, mrvosk.js and mrvosk.wasm, and the
+# manifest, icons and service worker that make it an app to install and play offline; all a
 # static web server needs. Uses Debian's emscripten (scripts/install-deps.sh installs it) and no
 # SDL port: the page talks to the browser through host/web/.
 #
@@ -56,7 +57,7 @@ objects=()
     echo "rule tilesheet"
     echo "  command = \$in \$out $tile_sources"
     echo "rule favicon"
-    echo "  command = \$in \$out 32"
+    echo "  command = \$in \$out \$size"
     # The same link without Asyncify, names kept: the program as Asyncify will see it.
     echo "rule callgraph"
     echo "  command = em++ $link_common --profiling-funcs \$in -o $obj/callgraph/mrvosk.js && wasm-dis $obj/callgraph/mrvosk.wasm -o $obj/callgraph/mrvosk.wat && python3 $root/host/web/asyncify_list.py $obj/callgraph/mrvosk.wat \$out"
@@ -75,6 +76,7 @@ objects=()
     echo "build $obj/vosk-icon: native $root/tools/icon/render_icon.cpp $root/data/palette.cpp $obj/generated/data/tile_sheet.cpp $root/host/output/png_io.cpp"
     echo "  libs = $(pkg-config --libs libpng)"
     echo "build $obj/favicon.png: favicon $obj/vosk-icon"
+    echo "  size = 32"
     for f in "${game_sources[@]}" "${host_sources[@]}" "${web_sources[@]}"; do
         echo "build $obj/$f.o: cxx $root/$f"
         objects+=("$obj/$f.o")
@@ -84,7 +86,16 @@ objects=()
     echo "build $obj/asyncify-only.json: callgraph ${objects[*]} | $root/host/web/asyncify_list.py $root/host/web/page_library.js"
     echo "build $out/mrvosk.js | $out/mrvosk.wasm: link $obj/asyncify-only.json | ${objects[*]} $root/host/web/page_library.js"
     echo "  objs = ${objects[*]}"
-    echo "build $out/index.html: page | $root/host/web/index.html $root/host/web/page.js $root/host/web/page.css $root/host/web/assemble_page.py $obj/favicon.png"
+    echo "build $out/index.html: page | $root/host/web/index.html $root/host/web/page.js $root/host/web/page.css $root/host/web/assemble_page.py $root/host/web/app_version.py $obj/favicon.png $out/mrvosk.js $out/mrvosk.wasm"
+    # The installable app around the page: manifest, icons and service worker (assemble_app.py).
+    echo "rule app"
+    echo "  command = python3 $root/host/web/assemble_app.py $root/host/web $obj/icon-192.png $obj/icon-512.png $out"
+    echo "  description = manifest, icons and service worker"
+    for size in 192 512; do
+        echo "build $obj/icon-$size.png: favicon $obj/vosk-icon"
+        echo "  size = $size"
+    done
+    echo "build $out/sw.js | $out/manifest.webmanifest $out/icon-192.png $out/icon-512.png: app | $root/host/web/assemble_app.py $root/host/web/app_version.py $root/host/web/service_worker.js $root/host/web/manifest.webmanifest $obj/icon-192.png $obj/icon-512.png $out/index.html $out/mrvosk.js $out/mrvosk.wasm"
 } > "$obj/build.ninja.new"
 cmp -s "$obj/build.ninja.new" "$obj/build.ninja" || mv "$obj/build.ninja.new" "$obj/build.ninja"
 rm -f "$obj/build.ninja.new"

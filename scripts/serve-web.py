@@ -1,33 +1,24 @@
 #!/usr/bin/env python3
-"""serve-web.py DIR [PORT]: serves the built page on this machine and prints its address. Any
-static web server does as well; this one only makes sure .wasm goes out as application/wasm."""
-import functools
-import http.server
+"""serve-web.py DIR [PORT]: serves the built page on this machine and prints its address (the
+first free port from PORT, default 8080). Any static web server does as well; this one sends what
+the README's hosting note asks of one (page_harness.py)."""
+import os
 import sys
 
-directory = sys.argv[1]
-first_port = int(sys.argv[2]) if len(sys.argv) > 2 else 8080
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from page_harness import HarnessError, start_server  # noqa: E402
 
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
-for port in range(first_port, first_port + 100):
-    try:
-        server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", port), functools.partial(Handler, directory=directory))
-        break
-    except OSError:
-        continue
-else:
-    sys.exit(f"serve-web.py: no free port from {first_port} to {first_port + 99}")
-print(f"Mr. Vosk is at http://localhost:{port}/ (Ctrl+C stops the server)", flush=True)
+if len(sys.argv) not in (2, 3) or not os.path.isdir(sys.argv[1]):
+    sys.exit("usage: serve-web.py DIR [PORT] (DIR: the built page, e.g. build/web)")
 try:
-    server.serve_forever()
+    first_port = int(sys.argv[2]) if len(sys.argv) > 2 else 8080
+    server = start_server(sys.argv[1], first_port, tries=100)
+except ValueError:
+    sys.exit(f"serve-web.py: the port must be a number, got '{sys.argv[2]}'")
+except HarnessError as error:
+    sys.exit(f"serve-web.py: {error}")
+print(f"Mr. Vosk is at http://localhost:{server.port}/ (Ctrl+C stops the server)", flush=True)
+try:
+    server.thread.join()
 except KeyboardInterrupt:
-    pass
+    server.stop()

@@ -9,11 +9,19 @@
   const SAMPLE_RATE = 48000;
   const TRACE_DEVICE = '/dev/mrvosk-trace';
   const RECORD_FILE = '/mrvosk-live.keys';
+  // The build's version: the program's files are asked for under it, so a cache never mixes
+  // two builds (the service worker keeps them under it too).
+  const VERSION = '@VERSION@';
+  // Paced, the machine runs this far ahead of the picture on the screen, so that a picture is
+  // there before the display frame it is due on (see present()).
+  const PRESENT_LEAD_MS = 16;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture');
   const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(WIDTH, HEIGHT);
+  // The newest picture the program handed over (which may not be on the screen yet).
+  const latest = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
   let frameShown = false;
 
   // --- what scripts and tests see ---------------------------------------------------------
@@ -28,7 +36,7 @@
     shot() {
       return pngOfFrame().toDataURL('image/png');
     },
-    // 'off' until the first key or click, then the audio context's state ('running').
+    // 'off' until the first key, click or tap, then the audio context's state ('running').
     get sound() {
       return sound.context === null ? 'off' : sound.context.state;
     },
@@ -47,7 +55,7 @@
     const copy = document.createElement('canvas');
     copy.width = WIDTH;
     copy.height = HEIGHT;
-    copy.getContext('2d').putImageData(frame, 0, 0);
+    copy.getContext('2d').putImageData(new ImageData(latest, WIDTH, HEIGHT), 0, 0);
     return copy;
   }
 
@@ -123,44 +131,122 @@
   }
 
   // --- the picture ------------------------------------------------------------------------
-  // `rgba` is null when the picture is the one already shown. The canvas is drawn once per
-  // frame of the browser's display, with the newest picture (the machine runs at 70 Hz, most
-  // displays at 60).
+  // `rgba` is null when the picture is the one already shown. Paced, every picture comes with
+  // the time it is due on the page's clock, and is shown on the display frame nearest that time:
+  // the machine's 35 pictures a second then land on a 60 Hz display one or two frames apart,
+  // never three, however the timers fall. Unpaced (due 0), the newest goes up at the next frame.
+  const pictures = [];  // {pixels, due}, oldest first
+  const spare = [];
   let drawPending = false;
-  function draw() {
+  let lastFrameTime = 0;
+  let frameInterval = 1000 / 60;  // the display's, measured as it goes
+  function draw(time) {
     drawPending = false;
-    context.putImageData(frame, 0, 0);
+    const since = time - lastFrameTime;
+    if (since > 4 && since < 50) frameInterval += (since - frameInterval) * 0.1;
+    lastFrameTime = time;
+    let due = -1;
+    for (let i = 0; i < pictures.length; ++i) {
+      if (pictures[i].due + PRESENT_LEAD_MS <= time + frameInterval / 2) due = i;
+    }
+    if (due >= 0) {
+      frame.data.set(pictures[due].pixels);
+      context.putImageData(frame, 0, 0);
+      for (const shown of pictures.splice(0, due + 1)) spare.push(shown.pixels);
+    }
+    if (pictures.length > 0) requestDraw();
   }
-  function present(rgba, retrace) {
+  function requestDraw() {
+    if (drawPending) return;
+    drawPending = true;
+    requestAnimationFrame(draw);
+  }
+  function present(rgba, retrace, dueMs) {
     if (rgba !== null) {
-      frame.data.set(rgba);
+      latest.set(rgba);
+      const pixels = spare.pop() || new Uint8ClampedArray(WIDTH * HEIGHT * 4);
+      pixels.set(rgba);
+      pictures.push({ pixels, due: dueMs || -Infinity });
       frameShown = true;
-      if (!drawPending) {
-        drawPending = true;
-        requestAnimationFrame(draw);
-      }
+      requestDraw();
     }
     automation.retrace = retrace;
   }
+  // The run is over: whatever is still waiting goes up now.
+  function showNewest() {
+    for (const waiting of pictures) waiting.due = -Infinity;
+    if (pictures.length > 0) requestDraw();
+  }
 
-  // The 4:3 box of a CRT, as large as the area allows, letterboxed on black.
+  // The 4:3 box of a CRT, as large as the area allows, letterboxed on black. Where the space
+  // allows, each game pixel is a whole number of device pixels across and down (the nearest to
+  // the CRT's 1 : 1.2, so within 5 % of its shape), and the browser copies pixels; where that
+  // would waste much of the screen, the box fills the area and the browser scales smoothly. The
+  // Smooth button chooses for good (kept in this browser).
   const area = $('screen-area');
   const crt = $('crt');
+  const SMOOTH_SETTING = 'mrvosk-smooth';
+  const WHOLE_PIXELS_SHARE = 0.85;  // of the largest 4:3 box's width, as the window's
+  const WHOLE_PIXELS_LEAST = 4;     // device pixels across a game pixel: 4 x 5 is 4 % off 4:3
+  let smoothChoice = null;  // null: as the space suggests; else 'on' or 'off'
+  try {
+    smoothChoice = localStorage.getItem(SMOOTH_SETTING);
+  } catch (error) {
+    // storage switched off: the choice lasts as long as the page
+  }
+  function wholePixelFit(deviceWidth, deviceHeight) {
+    for (let across = Math.floor(deviceWidth / WIDTH); across >= 1; --across) {
+      const down = Math.round(across * 1.2);
+      if (down * HEIGHT <= deviceHeight) return { across, down };
+    }
+    return { across: 1, down: 1 };
+  }
   function fitPicture() {
-    const width = Math.min(area.clientWidth, (area.clientHeight * 4) / 3);
-    crt.style.width = `${Math.floor(width)}px`;
-    crt.style.height = `${Math.floor((width * 3) / 4)}px`;
+    const ratio = window.devicePixelRatio || 1;
+    const areaWidth = area.clientWidth;
+    const areaHeight = area.clientHeight;
+    if (areaWidth === 0 || areaHeight === 0) return;
+    const smoothWidth = Math.min(areaWidth, (areaHeight * 4) / 3);
+    const whole = wholePixelFit(Math.floor(areaWidth * ratio), Math.floor(areaHeight * ratio));
+    const wholeWidth = (whole.across * WIDTH) / ratio;
+    const smooth = smoothChoice !== null ? smoothChoice === 'on'
+                                   : whole.across < WHOLE_PIXELS_LEAST ||
+                                     wholeWidth < WHOLE_PIXELS_SHARE * smoothWidth;
+    const width = smooth ? Math.floor(smoothWidth) : wholeWidth;
+    const height = smooth ? Math.floor((smoothWidth * 3) / 4) : (whole.down * HEIGHT) / ratio;
+    crt.classList.toggle('smooth', smooth);
+    crt.style.width = `${width}px`;
+    crt.style.height = `${height}px`;
+    $('smooth').setAttribute('aria-pressed', String(smooth));
     // The text screen is the PC's 80 x 25.
     $('text-screen').style.fontSize = `${((width / 80) * 1.6).toFixed(2)}px`;
-    $('text-screen').style.lineHeight = `${((width * 3) / 4 / 25).toFixed(2)}px`;
+    $('text-screen').style.lineHeight = `${(height / 25).toFixed(2)}px`;
   }
   new ResizeObserver(fitPicture).observe(area);
+  matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
+    .addEventListener('change', fitPicture);
+  fitPicture();
+  $('smooth').addEventListener('click', () => {
+    smoothChoice = $('smooth').getAttribute('aria-pressed') === 'true' ? 'off' : 'on';
+    try {
+      localStorage.setItem(SMOOTH_SETTING, smoothChoice);
+    } catch (error) {
+      // not kept beyond this page
+    }
+    fitPicture();
+  });
 
+  // The picture and the touch controls go fullscreen together; where the browser cannot (an
+  // iPhone), there is no button.
+  const play = $('play');
+  const fullscreenCan = document.fullscreenEnabled === true;
+  $('fullscreen').hidden = !fullscreenCan;
   function toggleFullscreen() {
+    if (!fullscreenCan) return;
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      area.requestFullscreen().catch(() => {});
+      play.requestFullscreen().catch(() => {});
     }
   }
   $('fullscreen').addEventListener('click', toggleFullscreen);
@@ -221,14 +307,31 @@
 
   const sound = { context: null, send: null, gain: null, muted: false };
 
-  async function startSound() {
-    if (sound.context !== null) return;
+  // A browser lets a page make sound only after a gesture that counts as one: a key, a click,
+  // the end of a tap (a touch's pointerdown does not count). Every gesture tries until the sound
+  // runs: the context is made and resumed in the gesture's own handler, as Safari wants.
+  function unlockSound() {
+    if (sound.context === null) makeSound();
+    if (sound.context !== null && sound.context.state !== 'running' && !document.hidden) {
+      sound.context.resume().catch(() => {});
+    }
+  }
+  for (const gesture of ['pointerup', 'click', 'keydown', 'touchend']) {
+    addEventListener(gesture, unlockSound, { capture: true, passive: true });
+  }
+
+  function makeSound() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     sound.context = new AudioContextClass({ sampleRate: SAMPLE_RATE });
     sound.gain = sound.context.createGain();
     sound.gain.gain.value = sound.muted ? 0 : 1;
     sound.gain.connect(sound.context.destination);
+    sound.context.addEventListener('statechange', showSoundHint);
+    connectSpeaker();
+  }
+
+  async function connectSpeaker() {
     try {
       const url = URL.createObjectURL(new Blob([workletSource], { type: 'text/javascript' }));
       await sound.context.audioWorklet.addModule(url);
@@ -243,8 +346,13 @@
       node.connect(sound.gain);
       sound.send = (chunk) => queue.push(chunk);
     }
-    await sound.context.resume();
-    $('sound-hint').hidden = true;
+  }
+
+  // The hint goes once the sound has run, and keeps its place so that nothing moves.
+  function showSoundHint() {
+    if (sound.context !== null && sound.context.state === 'running') {
+      $('sound-hint').classList.add('done');
+    }
   }
 
   function playSamples(samples) {
@@ -285,7 +393,6 @@
   }
 
   window.addEventListener('keydown', (event) => {
-    startSound();
     if (event.code === 'F12') return;  // the browser's
     if (hostKeysDown.has(event.code) || (!event.repeat && hostKey(event))) {
       hostKeysDown.add(event.code);
@@ -314,8 +421,26 @@
     lastPads = '';
   }
   window.addEventListener('blur', releaseKeys);
-  document.addEventListener('visibilitychange', () => { if (document.hidden) releaseKeys(); });
-  crt.addEventListener('pointerdown', () => startSound());
+
+  // --- a hidden page stands still, as the minimized window does ------------------------------
+  // The program's next wake-up is held while the page is hidden, so virtual time stops where it
+  // is; the sound stops with it. Shown again, the machine's clock starts from where it stood:
+  // no jump, no rush, and a recording sees nothing of it.
+  let heldWakeUp = null;
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      releaseKeys();
+      if (sound.context !== null) sound.context.suspend().catch(() => {});
+      return;
+    }
+    if (sound.context !== null) sound.context.resume().catch(() => {});
+    if (heldWakeUp !== null) {
+      const wakeUp = heldWakeUp;
+      heldWakeUp = null;
+      if (machine !== null) machine._mrvosk_page_shown();
+      wakeUp();
+    }
+  });
 
   // --- gamepads: read whenever the program wakes, mapped by the window's own table -----------
   // The standard mapping's buttons: 0 A, 5 right shoulder, 7 right trigger, 8 Back, 9 Start,
@@ -336,16 +461,214 @@
     }
     const key = JSON.stringify(readings);
     if (key === lastPads) return;
+    if (lastPads !== '') showTouch(false);
     lastPads = key;
     for (const reading of readings) machine._mrvosk_gamepad(...reading);
     machine._mrvosk_gamepads_read();
   }
-  addEventListener('gamepadconnected', () => startSound());
+  addEventListener('gamepadconnected', unlockSound);
 
   // Set-1 bytes from elsewhere (a gamepad mapping, an on-screen key), queued at the next retrace.
   automation.queueScanCode = (byte) => {
     if (machine !== null && automation.state === 'running') machine._mrvosk_queue_scan_code(byte);
   };
+
+  // --- touch controls -------------------------------------------------------------------------
+  // Made from this table, one entry a control. `keys` are key-script names, held down while a
+  // finger is on the control; a `pad` names its up, left, down and right; `menu` keeps more
+  // controls behind a button; `confirm` asks before it shows its one control. An entry with an
+  // `action` instead runs that page function when tapped, for commands of the page's own.
+  const TOUCH_CONTROLS = [
+    { side: 'pad', pad: 'W A S D', label: 'Walk: hold and slide the thumb to steer' },
+    { side: 'buttons', keys: 'LShift', text: 'Fast', label: 'Walk faster (hold)' },
+    { side: 'buttons', keys: 'Space', text: 'Mark', label: 'Set or remove a marker' },
+    {
+      side: 'buttons', text: '1–5', label: 'More keys: sounds and ghost mode',
+      menu: [
+        ...['1', '2', '3', '4', '5'].map((n) => ({ keys: n, text: n, label: `Sound ${n}` })),
+        { keys: 'N', text: 'Ghost', label: 'Ghost mode on or off' },
+      ],
+    },
+    {
+      side: 'buttons', text: 'Quit', label: 'Quit the game',
+      confirm: { question: 'Quit the game?', keys: 'Esc', text: 'Quit', label: 'Quit now' },
+    },
+  ];
+  const PAD_DEAD_ZONE = 0.25;  // of the pad's radius
+  // The eight ways a thumb can point, from east clockwise (the screen's y grows downwards), as
+  // indices into the pad's keys: up, left, down, right.
+  const PAD_SECTORS = [[3], [2, 3], [2], [1, 2], [1], [0, 1], [0], [0, 3]];
+
+  function namedKey(name, down) {
+    if (machine === null || automation.state !== 'running') return;
+    machine.ccall('mrvosk_named_key', 'number', ['string', 'number'], [name, down ? 1 : 0]);
+  }
+
+  const touchArea = $('touch');
+  let touchShown = false;
+  function showTouch(shown) {
+    if (shown === touchShown) return;
+    touchShown = shown;
+    touchArea.hidden = !shown;
+    document.body.classList.toggle('touch', shown);
+    $('sound-hint').textContent = shown ? 'Tap the picture to switch the sound on.'
+                                        : 'Press a key or click the picture to switch the sound on.';
+  }
+
+  // A control that holds its key(s) down while one finger is on it.
+  function holdControl(element, keys, onRelease) {
+    let finger = null;
+    const release = () => {
+      if (finger === null) return;
+      finger = null;
+      element.classList.remove('held');
+      for (const key of keys) namedKey(key, false);
+      if (onRelease) onRelease();
+    };
+    element.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      if (finger !== null) return;
+      finger = event.pointerId;
+      element.setPointerCapture(event.pointerId);
+      element.classList.add('held');
+      for (const key of keys) namedKey(key, true);
+    });
+    for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      element.addEventListener(end, (event) => { if (event.pointerId === finger) release(); });
+    }
+  }
+
+  function makeButton(control, onRelease) {
+    const button = document.createElement('button');
+    button.className = 'touch-key';
+    button.textContent = control.text;
+    button.setAttribute('aria-label', control.label);
+    if (control.keys !== undefined) {
+      button.dataset.keys = control.keys;
+      holdControl(button, control.keys.split(' '), onRelease);
+    } else {
+      button.addEventListener('click', control.action);
+    }
+    return button;
+  }
+
+  // A small menu over the picture; it closes when one of its controls is let go.
+  function makeMenu(question, controls) {
+    const menu = document.createElement('div');
+    menu.className = 'touch-menu';
+    menu.setAttribute('role', 'dialog');
+    menu.setAttribute('aria-label', question);
+    menu.hidden = true;
+    const close = () => { menu.hidden = true; };
+    if (question) {
+      const text = document.createElement('p');
+      text.textContent = question;
+      menu.append(text);
+    }
+    for (const control of controls) menu.append(makeButton(control, close));
+    return menu;
+  }
+
+  function makePad(control) {
+    const pad = document.createElement('div');
+    pad.id = 'pad';
+    pad.setAttribute('role', 'group');
+    pad.setAttribute('aria-label', control.label);
+    pad.dataset.keys = control.pad;
+    const keys = control.pad.split(' ');
+    const arrows = ['up', 'left', 'down', 'right'].map((name, i) => {
+      const arrow = document.createElement('span');
+      arrow.className = name;
+      arrow.textContent = '▲◀▼▶'[i];
+      arrow.setAttribute('aria-hidden', 'true');
+      pad.append(arrow);
+      return arrow;
+    });
+    let finger = null;
+    let held = [];
+    const steer = (directions) => {
+      for (const i of held) if (!directions.includes(i)) namedKey(keys[i], false);
+      for (const i of directions) if (!held.includes(i)) namedKey(keys[i], true);
+      held = directions;
+      arrows.forEach((arrow, i) => arrow.classList.toggle('held', held.includes(i)));
+    };
+    const follow = (event) => {
+      const box = pad.getBoundingClientRect();
+      const radius = box.width / 2;
+      const x = (event.clientX - box.left - radius) / radius;
+      const y = (event.clientY - box.top - radius) / radius;
+      if (Math.hypot(x, y) < PAD_DEAD_ZONE) {
+        steer([]);
+        return;
+      }
+      const sector = Math.round(Math.atan2(y, x) / (Math.PI / 4));
+      steer(PAD_SECTORS[(sector + 8) % 8]);
+    };
+    pad.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      if (finger !== null) return;
+      finger = event.pointerId;
+      pad.setPointerCapture(event.pointerId);
+      follow(event);
+    });
+    pad.addEventListener('pointermove', (event) => { if (event.pointerId === finger) follow(event); });
+    for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      pad.addEventListener(end, (event) => {
+        if (event.pointerId !== finger) return;
+        finger = null;
+        steer([]);
+      });
+    }
+    return pad;
+  }
+
+  function makeTouchControls() {
+    const sides = {};
+    for (const name of ['pad', 'buttons']) {
+      sides[name] = document.createElement('div');
+      sides[name].className = `touch-side ${name}`;
+      touchArea.append(sides[name]);
+    }
+    for (const control of TOUCH_CONTROLS) {
+      if (control.pad !== undefined) {
+        sides[control.side].append(makePad(control));
+      } else if (control.menu !== undefined || control.confirm !== undefined) {
+        const menu = control.menu !== undefined ? makeMenu(control.label, control.menu)
+                                                : makeMenu(control.confirm.question,
+                                                           [control.confirm]);
+        const opener = makeButton({ ...control, action: () => { menu.hidden = !menu.hidden; } });
+        opener.setAttribute('aria-haspopup', 'dialog');
+        sides[control.side].append(opener);
+        document.body.append(menu);
+      } else {
+        sides[control.side].append(makeButton(control));
+      }
+    }
+  }
+  makeTouchControls();
+
+  // A tap on the picture is Enter: it leaves the title and level screens.
+  let pictureFinger = null;
+  area.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse' || pictureFinger !== null) return;
+    pictureFinger = event.pointerId;
+    namedKey('Enter', true);
+  });
+  for (const end of ['pointerup', 'pointercancel']) {
+    area.addEventListener(end, (event) => {
+      if (event.pointerId !== pictureFinger) return;
+      pictureFinger = null;
+      namedKey('Enter', false);
+    });
+  }
+
+  // The controls come with the first touch (or at once on a touch screen) and step aside for
+  // a real key or a gamepad.
+  addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') showTouch(true);
+  }, { capture: true });
+  addEventListener('keydown', () => showTouch(false), { capture: true });
+  if (matchMedia('(pointer: coarse)').matches) showTouch(true);
 
   // --- the program's end: the DOS text screen -----------------------------------------------
   const textScreen = $('text-screen');
@@ -363,6 +686,7 @@
   }
 
   function finished(how, exitCode, error) {
+    showNewest();
     automation.exitCode = exitCode;
     if (how === 'failed') {
       automation.error = error;
@@ -383,6 +707,10 @@
   wakeChannel.port1.onmessage = () => wakeUps.shift()();
   function wait(ms, wakeUp) {
     const wake = () => {
+      if (document.hidden) {
+        heldWakeUp = wake;
+        return;
+      }
       readGamepads();
       wakeUp();
     };
@@ -393,6 +721,17 @@
       wakeChannel.port2.postMessage(0);
     }
   }
+
+  // mrvosk.js comes in beside mrvosk.wasm (both start loading at once) and this script does not
+  // wait for it.
+  const programLoaded = new Promise((resolve, reject) => {
+    if (typeof createMrvosk === 'function') {
+      resolve();
+      return;
+    }
+    $('program').addEventListener('load', resolve);
+    $('program').addEventListener('error', () => reject(new Error('mrvosk.js did not load')));
+  });
 
   async function switchOn() {
     automation.state = 'loading';
@@ -407,6 +746,8 @@
     $('error').hidden = true;
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
+    latest.fill(0);
+    pictures.length = 0;
     frameShown = false;
 
     let page;
@@ -420,8 +761,15 @@
     }
     const decoder = new TextDecoder();
     const output = [];
+    try {
+      await programLoaded;
+    } catch (error) {
+      finished('failed', 1, `mrvosk: ${error.message}`);
+      return;
+    }
     machine = await createMrvosk({
       page: { wait, present, audio: playSamples, finished },
+      locateFile: (path, directory) => `${directory}${path}?v=${VERSION}`,
       preRun: [(module) => {
         module.FS.init(null, (c) => {
           if (c !== null) {
@@ -442,4 +790,10 @@
   });
 
   switchOn();
+
+  // The page and the program keep a copy in the browser, so that they open without the server
+  // (sw.js). Not over file:, where there is none to be had.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+  }
 })();

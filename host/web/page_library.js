@@ -10,8 +10,8 @@ mergeInto(LibraryManager.library, {
       Module.page.wait(ms, wakeUp);
     });
   },
-  page_present: function(rgba, retrace) {
-    Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null, retrace);
+  page_present: function(rgba, retrace, dueMs) {
+    Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null, retrace, dueMs);
   },
   page_audio: function(samples, count) {
     Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));

@@ -34,6 +34,7 @@ namespace host::web {
 namespace {
 
 WebFrontEnd* front_end = nullptr;
+PageTime* page_time = nullptr;
 Session* session_running = nullptr;
 // The pads the page has told of since it last handed them over.
 std::vector<host::PadState> pads_read;
@@ -73,15 +74,18 @@ int run_page(const PageOptions& page) {
 
     auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock,
                                            hand_over_to_page);
+    PageTime& clock = *time;
     platform::Pc pc(std::move(time));
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
     Session session(options, std::move(script), pc);
-    WebFrontEnd web(pc, !page.fast, page.stop_after, session.recording());
+    WebFrontEnd web(pc, clock, !page.fast, page.stop_after, session.recording());
     front_end = &web;
+    page_time = &clock;
     session_running = &session;
     struct Forget {
         ~Forget() {
             front_end = nullptr;
+            page_time = nullptr;
             session_running = nullptr;
         }
     } forget;
@@ -108,6 +112,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int mrvosk_key(const char* dom_code, int down, int repeat) {
     if (host::web::front_end == nullptr) return host::find_physical_key(dom_code) != nullptr;
     return host::web::front_end->key_event(dom_code, down != 0, repeat != 0);
+}
+
+// A key by its key-script name (the touch controls'); 0 for a name scripts do not have.
+EMSCRIPTEN_KEEPALIVE int mrvosk_named_key(const char* name, int down) {
+    return host::web::front_end != nullptr && host::web::front_end->named_key(name, down != 0);
+}
+
+// The page shows again after it was hidden, and is about to wake the machine: no time passed.
+EMSCRIPTEN_KEEPALIVE void mrvosk_page_shown() {
+    if (host::web::page_time != nullptr) host::web::page_time->restart_clock();
 }
 
 EMSCRIPTEN_KEEPALIVE void mrvosk_queue_scan_code(int byte) {

@@ -22,12 +22,17 @@ constexpr double kLargestLagMs = 100.0;
 constexpr double kFastSliceMs = 12.0;
 constexpr unsigned kWaitsPerClockRead = 64;
 
-double ms_from_dots(std::uint64_t dots) {
+}  // namespace
+
+double PageTime::ms_from_dots(std::uint64_t dots) {
     return static_cast<double>(dots) * 1000.0 /
            static_cast<double>(platform::timeline::kDotClockHz);
 }
 
-}  // namespace
+void PageTime::restart_clock() {
+    origin_ms_ = emscripten_get_now() - ms_from_dots(paced_to_);
+    last_yield_ms_ = emscripten_get_now();
+}
 
 PageTime::PageTime(Pacing pacing, std::function<bool()> hand_over)
     : pacing_(pacing),
@@ -36,6 +41,7 @@ PageTime::PageTime(Pacing pacing, std::function<bool()> hand_over)
       last_yield_ms_(origin_ms_) {}
 
 void PageTime::pace(std::uint64_t now) {
+    paced_to_ = now;
     if (pacing_ == Pacing::fast) {
         if (!yield_due_) {
             if (++waits_ % kWaitsPerClockRead != 0) return;

@@ -24,19 +24,28 @@ class PageTime final : public platform::TimeSource {
     // is not composed yet; the thread then goes back at the next wait, a retrace later.
     PageTime(Pacing pacing, std::function<bool()> hand_over);
 
+    // The page's clock (performance.now()) when the machine is due at `dots`, paced; the page
+    // shows each picture on the display frame nearest that time.
+    double wall_ms_at(std::uint64_t dots) const { return origin_ms_ + ms_from_dots(dots); }
+    // The page was hidden and shows again: the machine goes on from where it stood, as if no
+    // time had passed (the page held back its wake-ups meanwhile).
+    void restart_clock();
+
   protected:
     void pace(std::uint64_t now) override;
 
   private:
+    static double ms_from_dots(std::uint64_t dots);
     // False when the page was not ready to take the thread.
     bool yield_for(double milliseconds);
 
     Pacing pacing_;
     std::function<bool()> hand_over_;
-    double origin_ms_;        // wall time at dot zero (paced)
-    double last_yield_ms_;    // fast
-    unsigned waits_ = 0;      // fast
-    bool yield_due_ = false;  // fast
+    double origin_ms_;            // wall time at dot zero (paced)
+    std::uint64_t paced_to_ = 0;  // the dots of the last wait
+    double last_yield_ms_;        // fast
+    unsigned waits_ = 0;          // fast
+    bool yield_due_ = false;      // fast
 };
 
 }  // namespace host::web

@@ -4,25 +4,21 @@ page served on a free local port, compared with the native headless program.
 
     web_page_test.py MRVOSK WEB_DIR GOLDEN_DIR
 """
-import functools
-import http.server
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zlib
 from base64 import b64decode
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from page_harness import HarnessError, start_chromium, start_server  # noqa: E402
+
 try:
-    from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
-    from selenium.webdriver.chrome.options import Options
-    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -41,7 +37,6 @@ SCRIPTS = [
     ("caught", 1023, [60, 95, 120]),
 ]
 PAGE_TIMEOUT_S = 120
-CHROMEDRIVER = os.environ.get("MRVOSK_CHROMEDRIVER", "/usr/bin/chromedriver")
 
 
 # --- the native program ---------------------------------------------------------------------
@@ -99,37 +94,12 @@ def read_png_rgb(data):
 
 # --- the page -------------------------------------------------------------------------------
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
-def start_server(directory):
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=directory))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
 def start_browser(profile):
-    options = Options()
-    for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--autoplay-policy=user-gesture-required",
-                     f"--user-data-dir={profile}", "--window-size=1000,800"]:
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to run as root inside its sandbox
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     try:
-        return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-    except (WebDriverException, OSError) as error:
-        message = getattr(error, "msg", None) or str(error) or type(error).__name__
-        sys.exit("web_page_test: cannot start headless Chromium through chromedriver: "
-                 + message.strip().splitlines()[0])
+        return start_chromium(profile, ["--autoplay-policy=user-gesture-required",
+                                        "--window-size=1000,800"], logging=True)
+    except HarnessError as error:
+        sys.exit(f"web_page_test: {error}")
 
 
 class PageTest(unittest.TestCase):
@@ -138,13 +108,14 @@ class PageTest(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="mrvosk-web-")
         site = os.path.join(cls.work, "site")
         os.makedirs(os.path.join(site, "scripts"))
-        for name in ("index.html", "mrvosk.js", "mrvosk.wasm"):
-            shutil.copy(os.path.join(WEB_DIR, name), site)
+        for name in os.listdir(WEB_DIR):
+            if os.path.isfile(os.path.join(WEB_DIR, name)):
+                shutil.copy(os.path.join(WEB_DIR, name), site)
         for name, _, _ in SCRIPTS:
             shutil.copy(os.path.join(GOLDEN_DIR, name + ".keys"), os.path.join(site, "scripts"))
         cls.site = site
         cls.server = start_server(site)
-        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
+        cls.base = cls.server.url + "index.html"
         cls.browser = start_browser(os.path.join(cls.work, "profile"))
         cls.downloads = os.path.join(cls.work, "downloads")
         os.makedirs(cls.downloads)
@@ -154,7 +125,7 @@ class PageTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
-        cls.server.shutdown()
+        cls.server.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
@@ -361,7 +332,7 @@ class PageTest(unittest.TestCase):
         ActionChains(self.browser).key_down(Keys.ALT).key_down(Keys.ENTER).key_up(Keys.ENTER) \
             .key_up(Keys.ALT).perform()
         self.wait_for(lambda s: self.browser.execute_script(
-            "return document.fullscreenElement && document.fullscreenElement.id;") == "screen-area")
+            "return document.fullscreenElement && document.fullscreenElement.id;") == "play")
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
         self.assertNotIn("Enter", recorded)
         self.assertNotIn("0x43", recorded)  # F9's make

@@ -1,6 +1,6 @@
 // vosk-icon: the program's desktop icon, drawn from the built-in tile sheet while the game builds.
 //
-//   vosk-icon OUT.png SIZE    SIZE a multiple of 16 from 16 to 256
+//   vosk-icon OUT.png SIZE    SIZE a multiple of 16 from 16 to 512
 //
 // The icon is Mr. Vosk facing east on a floor tile, the way he stands in a maze, enlarged with
 // sharp pixels by a whole factor. The four corner pixels of the tile are left transparent so the
@@ -61,8 +61,8 @@ std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& small, int f
 
 int main(int argc, char** argv) {
     const int size = argc == 3 ? std::atoi(argv[2]) : 0;
-    if (size < 16 || size > 256 || size % 16 != 0) {
-        std::cerr << "usage: vosk-icon OUT.png SIZE (16, 32, ... 256)\n";
+    if (size < 16 || size > 512 || size % 16 != 0) {
+        std::cerr << "usage: vosk-icon OUT.png SIZE (16, 32, ... 512)\n";
         return 2;
     }
     try {

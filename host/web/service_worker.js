@@ -1,0 +1,46 @@
+// The page's copy in the browser, so that it opens and plays without the server once it has been
+// opened. Every build keeps its files under its own name: a new build's worker fills a new cache
+// and drops the old ones, and the program's files are asked for under their version, so nothing
+// of an older build is ever served with a newer one.
+'use strict';
+
+const CACHE = 'mrvosk-@VERSION@';
+const FILES = [@FILES@];
+const OURS = new Set(FILES.map((file) => new URL(file, self.location).href));
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith('mrvosk-') && name !== CACHE) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+// The page itself comes from the server while it answers (so a new build shows at once), from
+// the copy when it does not; the build's other files always from the copy. Anything else (a key
+// script named in the URL) goes to the server as it would without us.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  if (request.mode === 'navigate') {
+    event.respondWith(fetch(request).catch(async () => {
+      const copy = await caches.open(CACHE);
+      return (await copy.match('index.html')) || Response.error();
+    }));
+    return;
+  }
+  if (!OURS.has(request.url)) return;
+  event.respondWith((async () => {
+    const copy = await caches.open(CACHE);
+    return (await copy.match(request)) || fetch(request);
+  })());
+});
