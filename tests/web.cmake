@@ -12,3 +12,8 @@ add_test(NAME web_page
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_page_test.py $<TARGET_FILE:mrvosk>
             ${CMAKE_BINARY_DIR}/web ${CMAKE_CURRENT_SOURCE_DIR}/data/golden)
 set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)
+# The page on a phone: touch controls, sound on the first tap, a hidden page, offline, installable.
+add_test(NAME web_phone
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_phone_test.py $<TARGET_FILE:mrvosk>
+            ${CMAKE_BINARY_DIR}/web)
+set_tests_properties(web_phone PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)

@@ -215,6 +215,7 @@
     const width = smooth ? Math.floor(smoothWidth) : wholeWidth;
     const height = smooth ? Math.floor((smoothWidth * 3) / 4) : (whole.down * HEIGHT) / ratio;
     crt.classList.toggle('smooth', smooth);
+    crt.classList.add('fitted');
     crt.style.width = `${width}px`;
     crt.style.height = `${height}px`;
     $('smooth').setAttribute('aria-pressed', String(smooth));
@@ -225,7 +226,6 @@
   new ResizeObserver(fitPicture).observe(area);
   matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
     .addEventListener('change', fitPicture);
-  fitPicture();
   $('smooth').addEventListener('click', () => {
     smoothChoice = $('smooth').getAttribute('aria-pressed') === 'true' ? 'off' : 'on';
     try {
@@ -669,6 +669,9 @@
   }, { capture: true });
   addEventListener('keydown', () => showTouch(false), { capture: true });
   if (matchMedia('(pointer: coarse)').matches) showTouch(true);
+  // The picture is hidden until it has its size, and it has it before the first frame: the
+  // touch controls, if any, are in place by now.
+  fitPicture();
 
   // --- the program's end: the DOS text screen -----------------------------------------------
   const textScreen = $('text-screen');

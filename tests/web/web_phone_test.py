@@ -1,0 +1,297 @@
+#!/usr/bin/python3
+"""The page on a phone: headless Chromium with a phone's screen (portrait and landscape) and real
+touch events (DevTools Input.dispatchTouchEvent), against the built page served on a free port.
+The touch play is checked against the native headless program, replaying the keys it recorded.
+
+    web_phone_test.py MRVOSK WEB_DIR
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from page_harness import HarnessError, start_chromium, start_server  # noqa: E402
+
+MRVOSK, WEB_DIR = sys.argv[1:3]
+del sys.argv[1:3]
+
+CALENDAR = 1000
+PAGE_TIMEOUT_S = 60
+# A phone of today, held either way: CSS pixels, and three device pixels to each.
+ORIENTATIONS = {
+    "portrait": {"width": 390, "height": 844, "angle": 0, "type": "portraitPrimary"},
+    "landscape": {"width": 844, "height": 390, "angle": 90, "type": "landscapePrimary"},
+}
+# Set by DevTools before any script of the page runs: every layout shift, from the first.
+RECORD_LAYOUT_SHIFTS = """
+    window.layoutShifts = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        layoutShifts.push({value: entry.value, time: entry.startTime, input: entry.hadRecentInput});
+      }
+    }).observe({type: 'layout-shift', buffered: true});"""
+
+
+class PhoneTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="mrvosk-phone-")
+        cls.site = os.path.join(cls.work, "site")
+        shutil.copytree(WEB_DIR, cls.site, ignore=lambda d, names: [
+            n for n in names if not os.path.isfile(os.path.join(d, n))])
+        cls.server = start_server(cls.site)
+        try:
+            # Headless Chromium lets any page play sound unless it is told to want a gesture.
+            cls.browser = start_chromium(os.path.join(cls.work, "profile"),
+                                         ["--autoplay-policy=document-user-activation-required"],
+                                         logging=True)
+        except HarnessError as error:
+            cls.server.stop()
+            sys.exit(f"web_phone_test: {error}")
+        cls.cdp("Page.addScriptToEvaluateOnNewDocument", source=RECORD_LAYOUT_SHIFTS)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def cdp(cls, command, **params):
+        return cls.browser.execute_cdp_cmd(command, params)
+
+    def tearDown(self):
+        # Nothing the page does may fault in the console.
+        faults = [entry for entry in self.browser.get_log("browser")
+                  if entry["level"] in ("SEVERE", "WARNING")]
+        self.assertEqual(faults, [], "the browser's console")
+
+    # --- the phone ----------------------------------------------------------------------------
+
+    def hold(self, orientation):
+        screen = ORIENTATIONS[orientation]
+        self.cdp("Emulation.setDeviceMetricsOverride", width=screen["width"],
+                 height=screen["height"], deviceScaleFactor=3, mobile=True,
+                 screenOrientation={"type": screen["type"], "angle": screen["angle"]})
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def open(self, orientation, query=""):
+        self.hold(orientation)
+        self.browser.get(f"{self.server.url}index.html?time={CALENDAR}&trace=1{query}")
+        self.wait_for(lambda: self.js("return window.mrvosk ? mrvosk.state : 'loading'")
+                      == "running")
+
+    def js(self, script):
+        return self.browser.execute_script(script)
+
+    def wait_for(self, condition, what="the page", timeout=PAGE_TIMEOUT_S):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                self.fail(f"{what} did not get there in {timeout} s "
+                          f"(retrace {self.js('return mrvosk.retrace')})")
+            time.sleep(0.02)
+
+    def retrace(self):
+        return self.js("return mrvosk.retrace")
+
+    def wait_retrace(self, retrace):
+        self.wait_for(lambda: self.retrace() >= retrace, f"retrace {retrace}")
+
+    def centre(self, selector, dx=0.0, dy=0.0):
+        """A point of the element, as a share of its half size from its centre."""
+        box = self.js(f"const b = document.querySelector({json.dumps(selector)})"
+                      ".getBoundingClientRect();"
+                      "return [b.left, b.top, b.width, b.height];")
+        self.assertGreater(box[2] * box[3], 0, f"{selector} is on the screen")
+        return (box[0] + box[2] / 2 * (1 + dx), box[1] + box[3] / 2 * (1 + dy))
+
+    def touch(self, kind, fingers):
+        """One touch event; `fingers` maps each finger to its point: for touchStart and
+        touchMove every finger down, for touchEnd those that lift (none: all)."""
+        points = [{"x": x, "y": y, "id": finger, "radiusX": 4, "radiusY": 4}
+                  for finger, (x, y) in fingers.items()]
+        self.cdp("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def tap(self, point, hold_s=0.1):
+        self.touch("touchStart", {0: point})
+        time.sleep(hold_s)
+        self.touch("touchEnd", {})
+
+    def passes(self):
+        return self.js("return mrvosk.trace.filter(l => l.includes('\"type\":\"pass\"')).length")
+
+    def start_play(self):
+        """Taps through the title and the level screen."""
+        self.wait_retrace(40)
+        self.tap(self.centre("#picture"))
+        self.wait_retrace(150)
+        self.tap(self.centre("#picture"))
+        self.wait_for(lambda: self.passes() > 0, "play")
+
+    def player_x(self):
+        return self.js("const t = mrvosk.trace.filter(l => l.includes('\"actors\"'));"
+                       "return JSON.parse(t[t.length - 1]).actors[0][1];")
+
+    def quit_by_touch(self):
+        self.tap(self.centre("button[aria-label='Quit the game']"))
+        self.tap(self.centre("[role=dialog]:not([hidden]) [data-keys=Esc]"))
+        self.wait_for(lambda: self.js("return mrvosk.state") == "ended", "the end")
+
+    def assert_replays_natively(self, name):
+        """The page's recorded keys, replayed headless, make the run the page made."""
+        recorded = self.js("return mrvosk.recordedKeys;")
+        replay = os.path.join(self.work, name)
+        os.makedirs(replay)
+        with open(os.path.join(replay, "live.keys"), "w") as f:
+            f.write(recorded)
+        native = subprocess.run([MRVOSK, "--headless", "--time", str(CALENDAR), "--keys",
+                                 "live.keys", "--trace", "trace.jsonl"], cwd=replay,
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(native.returncode, 0, native.stderr)
+        with open(os.path.join(replay, "trace.jsonl")) as f:
+            self.assertEqual("".join(line + "\n" for line in self.js("return mrvosk.trace;")),
+                             f.read(), recorded)
+        return recorded
+
+    # --- the tests ----------------------------------------------------------------------------
+
+    def test_a_tap_starts_the_game_with_sound_and_nothing_moves(self):
+        for orientation in ORIENTATIONS:
+            with self.subTest(orientation=orientation):
+                self.open(orientation)
+                self.wait_retrace(40)  # the title is up
+                self.assertTrue(self.js("return !document.getElementById('touch').hidden"),
+                                "a touch screen gets its controls at once")
+                shifts = self.js("return layoutShifts;")
+                self.assertEqual(shifts, [], "no layout shift from the load to the title")
+                picture = self.centre("#picture")
+                hint = self.js("return document.getElementById('sound-hint').textContent")
+                self.assertIn("Tap", hint)
+                self.assertEqual(self.js("return mrvosk.sound"), "off")
+                # A touch's start is no gesture for sound: the end of the tap is.
+                self.touch("touchStart", {0: picture})
+                time.sleep(0.2)
+                self.assertNotEqual(self.js("return mrvosk.sound"), "running")
+                self.touch("touchEnd", {})
+                self.wait_for(lambda: self.js("return mrvosk.sound") == "running", "the sound")
+                self.wait_for(lambda: self.js(
+                    "return getComputedStyle(document.getElementById('sound-hint')).visibility")
+                    == "hidden", "the hint going")
+                self.assertEqual(self.centre("#picture"), picture, "the picture stays put")
+                self.assertEqual(self.js("return layoutShifts.filter(s => !s.input)"), [])
+                self.wait_for(lambda: "level" in "".join(self.js("return mrvosk.trace")),
+                              "the level screen")
+                self.assertIn(" down Enter\n", self.js("return mrvosk.recordedKeys"))
+
+    def test_the_pad_walks_two_fingers_at_once_and_the_keys_replay_headless(self):
+        for orientation in ORIENTATIONS:
+            with self.subTest(orientation=orientation):
+                self.open(orientation)
+                self.start_play()
+                self.wait_for(lambda: any('"actors_enabled":1' in line
+                                          for line in self.js("return mrvosk.trace")), "actors")
+                start_x = self.player_x()
+                east, south_east = self.centre("#pad", 0.8), self.centre("#pad", 0.6, 0.6)
+                fast = self.centre("[data-keys=LShift]")
+                self.touch("touchStart", {0: east})
+                time.sleep(0.4)
+                # A second finger holds Fast while the first slides on to the south-east.
+                self.touch("touchStart", {0: east, 1: fast})
+                time.sleep(0.4)
+                self.touch("touchMove", {0: south_east, 1: fast})
+                time.sleep(0.4)
+                self.touch("touchEnd", {1: fast})  # the second finger lifts
+                time.sleep(0.2)
+                self.touch("touchMove", {0: self.centre("#pad")})  # into the dead zone
+                time.sleep(0.3)
+                self.touch("touchEnd", {})
+                time.sleep(0.2)
+                self.assertGreater(self.player_x(), start_x, "the pad walks east")
+                recorded = self.js("return mrvosk.recordedKeys")
+                events = [line.split()[1:] for line in recorded.splitlines()
+                          if line and not line.startswith("#")]
+                walk = [e for e in events if e[1] in ("D", "S", "LShift")]
+                self.assertEqual(walk, [["down", "D"], ["down", "LShift"], ["down", "S"],
+                                        ["up", "LShift"], ["up", "S"], ["up", "D"]], recorded)
+                self.assertEqual(self.js("return document.querySelectorAll('.held').length"), 0)
+                self.quit_by_touch()
+                self.assert_replays_natively(f"pad-{orientation}")
+
+    def test_a_press_and_release_given_together_both_arrive(self):
+        self.open("portrait")
+        self.wait_retrace(40)
+        # Twice in one go: the byte calls, and a tap whose two ends come at once.
+        self.js("mrvosk.queueScanCode(0x1c); mrvosk.queueScanCode(0x9c);")
+        self.wait_for(lambda: "level" in "".join(self.js("return mrvosk.trace")), "the level")
+        self.wait_retrace(self.retrace() + 80)
+        self.touch("touchStart", {0: self.centre("#picture")})
+        self.touch("touchEnd", {})
+        self.wait_for(lambda: self.passes() > 0, "play")
+        recorded = self.js("return mrvosk.recordedKeys")
+        events = [line.split() for line in recorded.splitlines()
+                  if line and not line.startswith("#")]
+        self.assertEqual([e[1:] for e in events], [["down", "Enter"], ["up", "Enter"]] * 2)
+        for press, release in (events[0:2], events[2:4]):
+            self.assertEqual(int(release[0]), int(press[0]) + 1, "the release a retrace on")
+        self.js("mrvosk.queueScanCode(0x01); mrvosk.queueScanCode(0x81);")  # Esc: the end
+        self.wait_for(lambda: self.js("return mrvosk.state") == "ended", "the end")
+        self.assert_replays_natively("together")
+
+    def test_a_hidden_page_stands_still_and_goes_on(self):
+        self.open("portrait")
+        self.tap(self.centre("#picture"))  # the sound on
+        self.wait_for(lambda: self.js("return mrvosk.sound") == "running", "the sound")
+        self.js("""window.seen = [];
+                   document.addEventListener('visibilitychange', () => seen.push(
+                     [document.visibilityState, mrvosk.retrace, performance.now()]));""")
+        page = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        time.sleep(1.5)
+        self.browser.close()
+        self.browser.switch_to.window(page)
+        time.sleep(0.5)
+        seen = self.js("return seen")
+        self.assertEqual([state for state, _, _ in seen], ["hidden", "visible"])
+        (_, hidden_at, hidden_ms), (_, shown_at, shown_ms) = seen
+        self.assertGreater(shown_ms - hidden_ms, 1000)
+        self.assertLessEqual(shown_at - hidden_at, 2, "no retraces while hidden")
+        # On from where it stood at the machine's own pace: no jump to catch up.
+        ran = self.retrace() - shown_at
+        elapsed_s = self.js("return performance.now()") / 1000 - shown_ms / 1000
+        self.assertGreater(ran, 10)
+        self.assertLess(ran, elapsed_s * 70.086 + 10)
+        self.assertEqual(self.js("return mrvosk.sound"), "running")
+
+    def test_installable_and_plays_offline_after_the_first_visit(self):
+        self.open("landscape")
+        errors = self.cdp("Page.getInstallabilityErrors")["installabilityErrors"]
+        self.assertEqual(errors, [])
+        manifest = self.cdp("Page.getAppManifest")
+        self.assertEqual(manifest.get("errors", []), [])
+        self.wait_for(lambda: self.js("return !!navigator.serviceWorker.controller"),
+                      "the service worker")
+        # A server of its own, stopped under the page.
+        offline = start_server(self.site)
+        self.hold("landscape")
+        self.browser.get(f"{offline.url}index.html?time={CALENDAR}")
+        self.wait_for(lambda: self.js("return !!navigator.serviceWorker.controller"),
+                      "the service worker")
+        self.wait_retrace(20)
+        offline.stop()
+        self.browser.refresh()
+        self.wait_for(lambda: self.js("return window.mrvosk ? mrvosk.state : 'loading'")
+                      == "running")
+        self.wait_retrace(40)
+        self.tap(self.centre("#picture"))
+        self.wait_for(lambda: self.retrace() > 200, "play without the server")
+        self.assertEqual(self.js("return mrvosk.state"), "running")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
