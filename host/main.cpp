@@ -1,7 +1,8 @@
 // mrvosk: the game in a window, or headless for tests and tools.
 //
 // Exit codes: the game's own (0) after a normal run or a closed window; 1 when a run failed
-// (a retrace limit, an output file, no display); 2 for a bad command line or input file.
+// (a retrace limit, an output file, no display); 2 for a bad command line or input file;
+// 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) stopped the run, its outputs complete.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +11,8 @@
 #include "host/core/errors.h"
 #include "host/core/file_paths.h"
 #include "host/core/options.h"
+#include "host/core/standard_streams.h"
+#include "host/core/stop_request.h"
 #include "host/session/runs.h"
 
 namespace {
@@ -35,19 +38,24 @@ extern "C" const char* __asan_default_options() {
 }
 
 int main(int argc, char** argv) {
+    host::open_closed_standard_streams();
+    host::install_stop_request_handlers();
     try {
         const host::Options options =
             host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
-            std::fputs(host::usage_text().c_str(), stdout);
+            host::write_checked(stdout, host::usage_text(), "the help");
             return 0;
         }
         if (options.version) {
-            std::printf("mrvosk %s\n", VOSK_VERSION);
+            host::write_checked(stdout, std::string("mrvosk ") + VOSK_VERSION + "\n",
+                                "the version");
             return 0;
         }
-        host::check_files_are_distinct(options);
+        host::check_output_files(options);
         return options.headless ? host::run_headless(options) : host::run_window(options);
+    } catch (const host::StoppedBySignal& stop) {
+        return fail(stop.what(), stop.exit_code());
     } catch (const host::UsageError& error) {
         return fail(error.what(), kUsageFailed);
     } catch (const host::RunError& error) {

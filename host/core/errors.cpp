@@ -7,9 +7,18 @@
 namespace host {
 namespace {
 
+// Characters a terminal shows as nothing, or that turn the text around it (bidirectional
+// overrides, line separators): written as bytes so that what the message quotes can be seen.
+// U+FEFF is the byte-order mark an editor may put at the start of a file.
+bool is_invisible_format(std::uint32_t code) {
+    return (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+           (code >= 0x2060 && code <= 0x2069) || code == 0xFEFF;
+}
+
 // The length of the valid UTF-8 sequence at the start of `text`, or 0 if it does not start with
 // one. Overlong forms, surrogates and code points past U+10FFFF are not valid; C1 controls
-// (U+0080..U+009F) are valid UTF-8 but terminals act on them, so they count as not printable.
+// (U+0080..U+009F) are valid UTF-8 but terminals act on them, so they count as not printable,
+// and so do the invisible ones above.
 std::size_t printable_utf8_length(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
@@ -35,7 +44,7 @@ std::size_t printable_utf8_length(std::string_view text) {
     }
     const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code >= 0x80 && code <= 0x9F) return 0;
+    if ((code >= 0x80 && code <= 0x9F) || is_invisible_format(code)) return 0;
     return length;
 }
 

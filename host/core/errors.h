@@ -18,7 +18,8 @@ struct RunError : std::runtime_error {
 };
 
 // What the user gave (an argument, a file name, a word of a script), fit to stand inside a
-// one-line message: control bytes and bytes that are not UTF-8 written as \xNN, a backslash as
+// one-line message: control bytes, invisible characters (a byte-order mark, bidirectional
+// overrides) and bytes that are not UTF-8 written as \xNN, a backslash as
 // \\, and cut with "..." after kQuotedLength characters. quoted_input() puts it in single quotes.
 constexpr std::size_t kQuotedLength = 60;
 std::string escaped_input(std::string_view text);

@@ -1,6 +1,8 @@
 #include "host/core/file_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,18 +20,28 @@ struct NamedFile {
     std::string path;
 };
 
-std::vector<NamedFile> files_named(const Options& options) {
+std::vector<NamedFile> outputs_named(const Options& options) {
     std::vector<NamedFile> files;
     const auto add = [&](const char* option, const std::optional<std::string>& path) {
         if (path) files.push_back({option, *path});
     };
-    add("--keys", options.keys_path);
     add("--trace", options.trace_path);
     add("--wav", options.wav_path);
     add("--record", options.record_path);
     for (const ShotRequest& shot : options.shots) {
         files.push_back({"--shot at " + std::to_string(shot.retrace), shot.path});
     }
+    return files;
+}
+
+std::vector<NamedFile> files_named(const Options& options) {
+    std::vector<NamedFile> files;
+    const auto add = [&](const char* option, const std::optional<std::string>& path) {
+        if (path) files.push_back({option, *path});
+    };
+    add("--keys", options.keys_path);
+    const std::vector<NamedFile> outputs = outputs_named(options);
+    files.insert(files.end(), outputs.begin(), outputs.end());
     return files;
 }
 
@@ -58,7 +70,53 @@ std::string identity(const std::string& path) {
     return "path " + (error ? absolute : resolved).string();
 }
 
+bool is_terminal_device(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return terminal;
+}
+
+// Whether text for standard output or error would land in this output: the same file, unless
+// that is a device which takes anything and keeps nothing in order (/dev/null, /dev/full).
+bool shares_a_stream(const NamedFile& output, int stream_fd) {
+    struct stat stream {
+    }, file{};
+    if (::fstat(stream_fd, &stream) != 0 || ::stat(output.path.c_str(), &file) != 0) return false;
+    if (stream.st_dev != file.st_dev || stream.st_ino != file.st_ino) return false;
+    return !S_ISCHR(file.st_mode) || is_terminal_device(output.path);
+}
+
+void check_not_a_standard_stream(const NamedFile& output) {
+    for (const auto& [fd, name] : {std::pair{1, "standard output"}, {2, "standard error"}}) {
+        if (shares_a_stream(output, fd)) {
+            throw UsageError(output.option + " names the same file as " + name + " " +
+                             quoted_input(output.path));
+        }
+    }
+}
+
+void check_wav_can_seek(const std::string& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return;  // a new file: it will be a plain one
+    const bool stream = S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode) ||
+                        (S_ISCHR(file.st_mode) && is_terminal_device(path));
+    if (stream) {
+        throw UsageError(
+            "--wav needs a file it can go back in to write the header, not a pipe "
+            "or a terminal: " +
+            quoted_input(path));
+    }
+}
+
 }  // namespace
+
+void check_output_files(const Options& options) {
+    check_files_are_distinct(options);
+    for (const NamedFile& output : outputs_named(options)) check_not_a_standard_stream(output);
+    if (options.wav_path) check_wav_can_seek(*options.wav_path);
+}
 
 void check_files_are_distinct(const Options& options) {
     const std::vector<NamedFile> files = files_named(options);

@@ -10,4 +10,13 @@ namespace host {
 // and "x", "d/../x", a hard link and a symbolic link to the file all name the same file.
 void check_files_are_distinct(const Options& options);
 
+// Everything above, and what an output can hold, all before any file is opened; throws
+// UsageError with the one line:
+//   - an output naming standard output's or standard error's file (`--trace /dev/stdout`, or
+//     the file `>` sends them to) would mix the game's text or the messages into it; /dev/null
+//     and other devices that are not terminals take anything;
+//   - the WAV file's header is written last, at its start, so it needs a file it can go back
+//     in: a pipe, a socket or a terminal is refused before the run rather than after it.
+void check_output_files(const Options& options);
+
 }  // namespace host

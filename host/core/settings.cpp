@@ -1,13 +1,14 @@
 #include "host/core/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <ctime>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -18,8 +19,10 @@
 namespace host {
 namespace {
 
-constexpr int kLargestCoordinate = 100'000;
 constexpr int kSmallestWidth = 320, kSmallestHeight = 240;
+constexpr int kLargestSize = 16384;
+constexpr int kSmallestPosition = -32768, kLargestPosition = 32767;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -39,8 +42,8 @@ int parse_int(std::string_view value, int lowest, int highest, int line, std::st
     if (value.empty() || error != std::errc() || stop != end || number < lowest ||
         number > highest) {
         malformed(line, std::string(key) + " must be a whole number from " +
-                            std::to_string(lowest) + " to " + std::to_string(highest) + ", not '" +
-                            std::string(value) + "'");
+                            std::to_string(lowest) + " to " + std::to_string(highest) + ", not " +
+                            quoted_input(value));
     }
     return number;
 }
@@ -48,7 +51,7 @@ int parse_int(std::string_view value, int lowest, int highest, int line, std::st
 bool parse_yes_no(std::string_view value, int line, std::string_view key) {
     if (value == "yes") return true;
     if (value == "no") return false;
-    malformed(line, std::string(key) + " must be yes or no, not '" + std::string(value) + "'");
+    malformed(line, std::string(key) + " must be yes or no, not " + quoted_input(value));
 }
 
 const char* yes_no(bool value) {
@@ -58,6 +61,7 @@ const char* yes_no(bool value) {
 }  // namespace
 
 WindowSettings parse_settings(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     WindowSettings settings;
     std::vector<std::string> seen;
     int line_number = 0;
@@ -76,23 +80,22 @@ WindowSettings parse_settings(std::string_view text) {
         const std::string_view key = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
         for (const std::string& earlier : seen) {
-            if (earlier == key) malformed(line_number, std::string(key) + " given twice");
+            if (earlier == key) malformed(line_number, quoted_input(key) + " given twice");
         }
         seen.emplace_back(key);
         if (key == "width") {
-            settings.width = parse_int(value, kSmallestWidth, kLargestCoordinate, line_number, key);
+            settings.width = parse_int(value, kSmallestWidth, kLargestSize, line_number, key);
         } else if (key == "height") {
-            settings.height =
-                parse_int(value, kSmallestHeight, kLargestCoordinate, line_number, key);
+            settings.height = parse_int(value, kSmallestHeight, kLargestSize, line_number, key);
         } else if (key == "x" || key == "y") {
             (key == "x" ? settings.x : settings.y) =
-                parse_int(value, -kLargestCoordinate, kLargestCoordinate, line_number, key);
+                parse_int(value, kSmallestPosition, kLargestPosition, line_number, key);
         } else if (key == "fullscreen") {
             settings.fullscreen = parse_yes_no(value, line_number, key);
         } else if (key == "mute") {
             settings.mute = parse_yes_no(value, line_number, key);
         } else {
-            malformed(line_number, "unknown setting '" + std::string(key) + "'");
+            malformed(line_number, "unknown setting " + quoted_input(key));
         }
     }
     return settings;
@@ -129,71 +132,120 @@ std::optional<std::filesystem::path> settings_path_from_environment() {
 
 namespace {
 
-// The whole file, or nullopt when it cannot be read (a folder, no permission, an I/O error).
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
+constexpr const char* kKept = "; using the defaults and leaving the file as it is";
+
+// The file's text, or the warning that says why it is not read: it cannot be opened or read, it
+// is no plain file (a FIFO would block the start), or it is too large to be settings.
+std::optional<std::string> read_bounded(const std::filesystem::path& path, std::string& warning) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path, error) && !error) {
+        warning = quoted_input(path.string()) + " is not a plain file" + kKept;
+        return std::nullopt;
+    }
     try {
-        InputFile file(path.string(), "settings");
-        return std::string(std::istreambuf_iterator<char>(file.stream()), {});
-    } catch (const UsageError&) {
+        InputFile file(path.string(), "the settings");
+        std::string text(kLargestSettingsFile + 1, '\0');
+        file.stream().read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(file.stream().gcount()));
+        if (text.size() > kLargestSettingsFile) {
+            warning = quoted_input(path.string()) + " is larger than " +
+                      std::to_string(kLargestSettingsFile / 1024) + " KiB, too large for settings" +
+                      kKept;
+            return std::nullopt;
+        }
+        return text;
+    } catch (const UsageError& fault) {
+        warning = fault.what() + std::string(kKept);
         return std::nullopt;
     }
 }
 
 }  // namespace
 
-WindowSettings load_settings(const std::filesystem::path& path, std::string& warning) {
-    warning.clear();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) return {};
-    const std::optional<std::string> text = read_whole(path);
-    if (!text) {
-        warning = "cannot read the settings in '" + path.string() + "'; using the defaults";
-        return {};
-    }
+LoadedSettings settings_from_text(std::string_view text, const std::filesystem::path& path) {
     try {
-        return parse_settings(*text);
+        return {parse_settings(text), ""};
     } catch (const SettingsError& fault) {
-        warning = path.string() + ": " + fault.what() + "; using the defaults";
-        return {};
+        return {{}, escaped_input(path.string()) + ": " + fault.what() + kKept};
     }
 }
 
-void save_settings(const std::filesystem::path& path, const WindowSettings& settings) {
-    auto fail = [&](const std::string& what) {
-        throw std::runtime_error("cannot save the settings to '" + path.string() + "' (" + what +
-                                 ": " + std::strerror(errno) + ")");
-    };
+LoadedSettings load_settings(const std::filesystem::path& path) {
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) fail("cannot create a temporary file");
-    const std::string text = format_settings(settings);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (std::filesystem::symlink_status(path, error).type() ==
+        std::filesystem::file_type::not_found) {
+        return {};
+    }
+    LoadedSettings loaded;
+    const std::optional<std::string> text = read_bounded(path, loaded.warning);
+    if (!text) return loaded;
+    return settings_from_text(*text, path);
+}
+
+namespace {
+
+struct SaveError : std::runtime_error {
+    SaveError(const std::filesystem::path& path, const std::string& step, int error_number)
+        : std::runtime_error("cannot save the settings to " + quoted_input(path.string()) + " (" +
+                             step + ": " + system_reason(error_number) + ")") {}
+};
+
+// A save killed between writing its temporary file and renaming it leaves "settings.conf.XXXXXX"
+// behind. One older than a minute belongs to no save still running; it goes.
+void remove_abandoned_temporaries(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        struct stat info {};
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            ::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_mtime > std::time(nullptr) - 60) {
+            continue;
+        }
+        ::unlink(entry.path().c_str());
+    }
+}
+
+// 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
+}
+
+}  // namespace
+
+void save_settings(const std::filesystem::path& path, const WindowSettings& settings) {
+    const std::filesystem::path folder = path.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw SaveError(path, "cannot make the folder", error.value());
+    remove_abandoned_temporaries(path);
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw SaveError(path, "cannot create a temporary file", errno);
+    int failure = write_all(fd, format_settings(settings));
     // The data reaches the disk before the name does, so a crash leaves the old file or the new.
-    const bool complete = written == text.size() && fsync(fd) == 0;
-    if (!complete) {
-        const int write_errno = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        errno = write_errno;
-        fail("write failed");
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw SaveError(path, "cannot rename the temporary file", errno);
     }
-    if (close(fd) != 0) {
-        unlink(temporary.c_str());
-        fail("write failed");
+    if (failure != 0) {
+        ::unlink(temporary.c_str());
+        throw SaveError(path, "cannot write the temporary file", failure);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        fail("rename failed");
+    // And the new name reaches the disk too.
+    if (const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder_fd >= 0) {
+        ::fsync(folder_fd);
+        ::close(folder_fd);
     }
 }
 
@@ -224,17 +276,18 @@ WindowSettings settings_to_save(const WindowSettings& saved, const Options& opti
 SettingsFile::SettingsFile(const Options& options)
     : path_(settings_path_from_environment()), options_(options) {
     if (path_) {
-        std::string warning;
-        saved_ = load_settings(*path_, warning);
-        if (!warning.empty()) std::fprintf(stderr, "mrvosk: warning: %s\n", warning.c_str());
+        saved_ = load_settings(*path_);
+        if (!saved_.warning.empty()) {
+            std::fprintf(stderr, "mrvosk: warning: %s\n", saved_.warning.c_str());
+        }
     }
-    run_ = settings_for_run(saved_, options_);
+    run_ = settings_for_run(saved_.settings, options_);
 }
 
 void SettingsFile::save(const WindowSettings& at_exit) const {
-    if (!path_) return;
-    const WindowSettings wanted = settings_to_save(saved_, options_, at_exit);
-    if (wanted == saved_) return;
+    if (!path_ || !saved_.may_replace_file()) return;
+    const WindowSettings wanted = settings_to_save(saved_.settings, options_, at_exit);
+    if (wanted == saved_.settings) return;
     try {
         save_settings(*path_, wanted);
     } catch (const std::exception& error) {

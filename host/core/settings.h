@@ -10,7 +10,8 @@
 //   mute = no
 //
 // It lives in $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/ when that is not set).
-// A missing file means the defaults; a setting left out keeps its default.
+// A missing file means the defaults; a setting left out keeps its default. The sizes accepted
+// are those a window can have (X11 and SDL stop at 16384), the places those X11 can name.
 #pragma once
 
 #include <filesystem>
@@ -45,11 +46,26 @@ std::string format_settings(const WindowSettings& settings);
 std::optional<std::filesystem::path> settings_path(const char* xdg_config_home, const char* home);
 std::optional<std::filesystem::path> settings_path_from_environment();
 
-// No file: the defaults, and no warning. A file that cannot be read or is malformed: the
-// defaults, and `warning` says why in one line.
-WindowSettings load_settings(const std::filesystem::path& path, std::string& warning);
+// What was read from the settings file. A file that could not be read or parsed is the player's
+// to mend: the run takes the defaults, the warning says so in one line, and the file is never
+// written over. Only a file read cleanly (or none at all) is replaced when the window closes.
+struct LoadedSettings {
+    WindowSettings settings;
+    std::string warning;  // empty when the file was read cleanly or is not there
+    bool may_replace_file() const { return warning.empty(); }
+};
+
+// A settings file is a few hundred bytes; anything past this is not one, and is not read.
+constexpr std::size_t kLargestSettingsFile = 64 * 1024;
+
+// The settings in `text`, read from `path` (which names it in the warning). A byte-order mark at
+// the start is skipped, as an editor may write one.
+LoadedSettings settings_from_text(std::string_view text, const std::filesystem::path& path);
+// No file: the defaults, and no warning.
+LoadedSettings load_settings(const std::filesystem::path& path);
 // Writes a temporary file beside `path` and renames it over, so the file is never seen half
-// written; makes the folder if needed. Throws std::runtime_error with the reason.
+// written; makes the folder if needed, and first removes what a save that was killed part way
+// left behind. Throws std::runtime_error with the reason of the first step that failed.
 void save_settings(const std::filesystem::path& path, const WindowSettings& settings);
 
 // The settings a window run starts with: what the command line says wins over the file.
@@ -70,7 +86,7 @@ class SettingsFile {
   private:
     std::optional<std::filesystem::path> path_;
     Options options_;
-    WindowSettings saved_;
+    LoadedSettings saved_;
     WindowSettings run_;
 };
 

@@ -45,6 +45,12 @@ void KeyRecording::record(std::uint64_t retrace, const ScanBytes& bytes, bool do
     write(recorded_key_lines(retrace, bytes, down));
 }
 
+void KeyRecording::note_stop(const std::string& signal, std::uint64_t retrace) {
+    const std::string at = std::to_string(retrace);
+    write("# The session was stopped by " + signal + " at retrace " + at +
+          "; replay it with --max-retraces " + at + "\n");
+}
+
 void KeyRecording::close() {
     write("");
     file_.close();

@@ -17,6 +17,9 @@ class KeyRecording {
     KeyRecording(const std::string& path, std::int64_t calendar_seconds);
     // Throws RunError when the key cannot be written.
     void record(std::uint64_t retrace, const ScanBytes& bytes, bool down);
+    // A session stopped by a signal at `retrace` (see stop_request.h): a closing comment says
+    // how to replay it to the same point, as the script has no key that ends the game.
+    void note_stop(const std::string& signal, std::uint64_t retrace);
     void close();
 
   private:

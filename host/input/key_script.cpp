@@ -100,6 +100,8 @@ KeyScript parse_key_script(std::istream& in, std::string_view source_name) {
     std::string line;
     for (std::uint64_t line_number = 1; std::getline(in, line); ++line_number) {
         std::string_view content = line;
+        // An editor may start the file with a UTF-8 byte-order mark.
+        if (line_number == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
         content = content.substr(0, content.find('#'));
         if (split_words(content).empty()) continue;
         std::string problem;

@@ -1,5 +1,9 @@
 #include "host/output/wav_writer.h"
 
+#include <algorithm>
+
+#include "host/core/errors.h"
+
 namespace host {
 namespace {
 
@@ -19,8 +23,11 @@ constexpr std::uint32_t kHeaderBytes = 44;
 
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path, std::uint32_t sample_rate)
-    : file_(path), sample_rate_(sample_rate) {}
+WavWriter::WavWriter(const std::string& path, std::uint32_t sample_rate,
+                     std::uint64_t largest_data_bytes)
+    : file_(path),
+      sample_rate_(sample_rate),
+      largest_samples_(largest_data_bytes / kBytesPerSample) {}
 
 std::string WavWriter::header() const {
     const auto data_bytes = static_cast<std::uint32_t>(samples_written_ * kBytesPerSample);
@@ -40,14 +47,23 @@ std::string WavWriter::header() const {
 }
 
 void WavWriter::write(const std::vector<std::int16_t>& samples) {
-    if (samples.empty()) return;
+    if (samples.empty() || full_) return;
     // The header goes out with the first samples (its sizes are filled in at close), so a run
     // that fails before any sound leaves no file behind.
     if (samples_written_ == 0) file_.write(header());
+    const std::uint64_t room = largest_samples_ - samples_written_;
+    const std::size_t fitting =
+        static_cast<std::size_t>(std::min<std::uint64_t>(samples.size(), room));
     bytes_.clear();
-    for (std::int16_t s : samples) put_u16(bytes_, static_cast<std::uint16_t>(s));
+    for (std::size_t i = 0; i < fitting; ++i)
+        put_u16(bytes_, static_cast<std::uint16_t>(samples[i]));
     file_.write(bytes_);
-    samples_written_ += samples.size();
+    samples_written_ += fitting;
+    if (fitting < samples.size()) {
+        full_ = true;
+        throw RunError(quoted_input(file_.path()) +
+                       " is full: a WAV file holds at most 4 GiB, 12 h 25 min of sound");
+    }
 }
 
 void WavWriter::close() {

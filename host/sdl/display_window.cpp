@@ -20,6 +20,7 @@ int default_scale() {
     return std::clamp(fits, 1, kLargestDefaultScale);
 }
 
+// No display server to show a window on: only a headless run can do without one.
 [[noreturn]] void fail_to_open(const std::string& reason) {
     throw RunError("cannot open a window (" + reason + "); without a display, use --headless");
 }
@@ -27,6 +28,8 @@ int default_scale() {
 // Without a display server SDL would fall back to its invisible "offscreen" driver and the game
 // would play to nobody. A driver asked for by name (SDL_VIDEODRIVER) is taken as it is.
 void require_a_display() {
+    // SIGINT and SIGTERM are the program's own (stop_request.h), not SDL's quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (std::getenv("SDL_VIDEODRIVER") != nullptr) return;
     const bool x11 = std::getenv("DISPLAY") != nullptr;
     const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
@@ -42,6 +45,18 @@ void require_a_visible_driver() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         fail_to_open("no display could be reached");
     }
+}
+
+// A size remembered from a larger screen (or edited by hand) is fitted to this one, keeping its
+// shape, so the window opens and its title bar stays in reach.
+void fit_to_screen(int& width, int& height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    if (width <= usable.w && height <= usable.h) return;
+    const double shrink =
+        std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+    width = std::max(320, static_cast<int>(width * shrink));
+    height = std::max(240, static_cast<int>(height * shrink));
 }
 
 // A place remembered from another screen layout may be off every screen now.
@@ -69,8 +84,9 @@ DisplayWindow::DisplayWindow(const WindowSettings& settings) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     const int scale = default_scale();
-    const int width = settings.width.value_or(320 * scale);
-    const int height = settings.height.value_or(240 * scale);
+    int width = settings.width.value_or(320 * scale);
+    int height = settings.height.value_or(240 * scale);
+    fit_to_screen(width, height);
     const bool placed =
         settings.x && settings.y && on_a_screen(*settings.x, *settings.y, width, height);
     const int x = placed ? *settings.x : SDL_WINDOWPOS_CENTERED;
@@ -82,9 +98,11 @@ DisplayWindow::DisplayWindow(const WindowSettings& settings) {
     windowed_.width = width;
     windowed_.height = height;
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+        // The display is there; the window it would not take is what to say.
         const std::string reason = SDL_GetError();
         release();
-        fail_to_open(reason);
+        throw RunError("cannot open a " + std::to_string(width) + " x " + std::to_string(height) +
+                       " window on the display (" + reason + ")");
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
 }

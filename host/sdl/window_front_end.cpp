@@ -2,29 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 #include "host/core/errors.h"
+#include "host/core/stop_request.h"
 #include "host/output/screenshot.h"
 #include "host/picture/pause_overlay.h"
 #include "host/sdl/display_lost.h"
 
 namespace host {
 namespace {
-
-std::string timestamped_screenshot_name() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = std::string("mrvosk-") + stamp + ".png";
-    for (int n = 2; std::filesystem::exists(name); ++n) {
-        name = std::string("mrvosk-") + stamp + "-" + std::to_string(n) + ".png";
-    }
-    return name;
-}
 
 // SDL's scancodes are the USB HID usages of the keyboard page, the numbers the key table uses.
 KeyUsage usage_of(SDL_Scancode scancode) {
@@ -100,10 +87,9 @@ void WindowFrontEnd::send_gamepad_keys() {
 }
 
 void WindowFrontEnd::save_screenshot() {
-    const std::string name = timestamped_screenshot_name();
     try {
-        save_frame_png(pc_.last_frame(), name);
-        std::fprintf(stderr, "mrvosk: screenshot saved to %s\n", name.c_str());
+        const std::filesystem::path path = host::save_screenshot(pc_.last_frame());
+        std::fprintf(stderr, "mrvosk: screenshot saved to %s\n", path.c_str());
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());
     }
@@ -152,18 +138,21 @@ void WindowFrontEnd::handle_event(const SDL_Event& event) {
 // The machine stands still inside this retrace's input step: virtual time does not move, so the
 // session's key script knows nothing of the pause, and the paced clock drops the wall-clock time
 // that went by (as after any stall) instead of racing to make it up. The process sleeps in
-// SDL_WaitEvent meanwhile. Keys pressed or let go of during the pause reach the game when it
-// goes on, in this same retrace.
+// SDL_WaitEventTimeout meanwhile, waking a few times a second only to see whether a signal
+// asked to stop (SDL's wait goes back to sleep after one), which ends the pause and so the run
+// at the next retrace. Keys pressed or let go of during the pause reach the game when it goes
+// on, in this same retrace.
 void WindowFrontEnd::wait_while_paused() {
     gamepads_.set_listening(false);
     if (audio_) audio_->set_paused(true);
     const platform::Frame picture = paused_picture(pc_.last_frame());
     display_.invalidate();
     std::vector<SDL_KeyboardEvent> deferred;
-    while (paused()) {
+    constexpr int kStopCheckMilliseconds = 200;
+    while (paused() && stop_request_signal() == 0) {
         display_.show(picture);
         SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) break;
+        if (SDL_WaitEventTimeout(&event, kStopCheckMilliseconds) == 0) continue;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             if (!handle_host_key(event.key)) deferred.push_back(event.key);
         } else {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/core/errors.h"
+#include "host/core/stop_request.h"
 #include "host/output/png_io.h"
 #include "host/output/trace_format.h"
 #include "platform/display_timeline.h"
@@ -58,9 +59,13 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
         return a.retrace < b.retrace;
     });
 
-    // The game's output goes to standard output unchanged.
-    pc_.set_output_sink(
-        [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
+    // The game's output goes to standard output unchanged. A failed write (a closed pipe) stops
+    // the run as any output's does.
+    pc_.set_output_sink([this](std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+            stop_with_error("cannot write the game's output: " + system_reason(errno));
+        }
+    });
     pc_.set_retrace_listener([this](std::uint64_t retrace, const platform::Frame& frame) {
         on_retrace(retrace, frame);
     });
@@ -84,7 +89,16 @@ void Session::on_retrace(std::uint64_t retrace, const platform::Frame& frame) {
     }
 }
 
+void Session::stop_if_requested(std::uint64_t retrace) {
+    if (const int signal = stop_request_signal(); signal != 0) {
+        stop_signal_ = signal;
+        stop_retrace_ = retrace;
+        throw platform::PowerOff{128 + signal};
+    }
+}
+
 void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame) {
+    stop_if_requested(retrace);
     script_.queue_due(retrace, pc_.keyboard());
     if (front_end_ != nullptr) front_end_->queue_input(retrace, pc_.keyboard());
     save_due_shots(retrace, frame);
@@ -136,7 +150,9 @@ int Session::run() {
     // What was written so far is kept complete (the WAV header, the trace's last line) even when
     // the run was stopped.
     finish();
+    // An output that could not be finished says more than the signal that stopped the run.
     if (stop_error_) throw RunError(*stop_error_);
+    if (stop_signal_ != 0) throw StoppedBySignal(stop_signal_, stop_retrace_);
     if (!shots_.empty()) {
         // The shot files that were never reached go away with the session.
         throw RunError("no shot at retrace " + std::to_string(shots_.front().retrace) +
@@ -162,12 +178,15 @@ void Session::finish() {
     });
     if (trace_) finish_step([&] { trace_->close(); });
     if (wav_) {
+        finish_step([&] { render_sound(pc_.now_dots()); });
+        finish_step([&] { wav_->close(); });
+    }
+    if (recording_) {
         finish_step([&] {
-            render_sound(pc_.now_dots());
-            wav_->close();
+            if (stop_signal_ != 0) recording_->note_stop(signal_name(stop_signal_), stop_retrace_);
+            recording_->close();
         });
     }
-    if (recording_) finish_step([&] { recording_->close(); });
 }
 
 }  // namespace host

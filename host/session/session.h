@@ -3,8 +3,9 @@
 // runner uses it as it is; the window adds a front end for live input, picture and sound.
 //
 // All of it happens in the machine's retrace listener, at the start of every vertical retrace,
-// in a fixed order: input is queued (script, then window), shots are saved, sound is rendered up
-// to the retrace, the front end presents the frame, and the limit is checked.
+// in a fixed order: a stop request is looked for, input is queued (script, then window), shots
+// are saved, sound is rendered up to the retrace, the front end presents the frame, and the
+// limit is checked.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,8 @@ class Session {
     // The --record file, for the front end; null without --record.
     KeyRecording* recording() { return recording_ ? &*recording_ : nullptr; }
     // Runs the game to its end; returns its exit code. Throws RunError when the run failed (a
-    // limit hit, a shot not taken, an output file that could not be written).
+    // limit hit, a shot not taken, an output file that could not be written), StoppedBySignal
+    // when a signal stopped it (see stop_request.h).
     int run();
 
   private:
@@ -63,6 +65,9 @@ class Session {
     };
 
     void on_retrace(std::uint64_t retrace, const platform::Frame& frame);
+    // A stop request (a signal) ends the run here, at a retrace, before this retrace's input, so
+    // a replay of the recording with --max-retraces RETRACE stops at the same point.
+    void stop_if_requested(std::uint64_t retrace);
     void serve_retrace(std::uint64_t retrace, const platform::Frame& frame);
     void save_due_shots(std::uint64_t retrace, const platform::Frame& frame);
     void render_sound(std::uint64_t until_dots);
@@ -83,6 +88,8 @@ class Session {
     std::vector<std::int16_t> samples_;
     FrontEnd* front_end_ = nullptr;
     std::optional<std::string> stop_error_;
+    int stop_signal_ = 0;  // the signal that stopped the run
+    std::uint64_t stop_retrace_ = 0;
 };
 
 }  // namespace host

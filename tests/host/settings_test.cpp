@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -43,8 +45,9 @@ TEST(Settings, MalformedTextNamesTheLine) {
         {"# ok\nheight = tall\n", "line 2: height must be a whole number from 240"},
         {"width = 100\n", "line 1: width must be a whole number from 320"},
         {"x = 99999999999\n", "line 1: x must be a whole number"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFwidth = 640\n", "line 1: unknown setting '\\xEF\\xBB\\xBFwidth'"},
         {"fullscreen = true\n", "line 1: fullscreen must be yes or no, not 'true'"},
-        {"mute = no\nmute = yes\n", "line 2: mute given twice"},
+        {"mute = no\nmute = yes\n", "line 2: 'mute' given twice"},
         {"volume = 11\n", "line 1: unknown setting 'volume'"},
     };
     for (const auto& c : cases) {
@@ -67,29 +70,134 @@ TEST(Settings, FileLivesUnderTheXdgConfigFolder) {
     EXPECT_EQ(settings_path("", ""), std::nullopt);
 }
 
-TEST(Settings, LoadingFallsBackToTheDefaults) {
-    const fs::path folder = fresh_folder("load");
-    std::string warning = "stale";
-    EXPECT_EQ(load_settings(folder / "missing.conf", warning), WindowSettings{});
-    EXPECT_EQ(warning, "");  // no file: silently the defaults
+// What the player's file can be, and what the run makes of it: the settings, the one warning
+// (empty: none), and whether the file may be replaced when the window closes.
+struct LoadCase {
+    const char* name;
+    // "/" makes a folder, "|" a FIFO, "@" a link to itself, "sparse" a 1 GiB file of holes
+    std::string contents;
+    WindowSettings settings;
+    std::string warning;  // the whole line, "FILE" standing for the path
+};
 
-    write_text(folder / "good.conf", "fullscreen = yes\n");
-    EXPECT_TRUE(load_settings(folder / "good.conf", warning).fullscreen);
-    EXPECT_EQ(warning, "");
+const std::string kKept = "; using the defaults and leaving the file as it is";
 
-    write_text(folder / "bad.conf", "fullscreen = yes\nwidth = huge\n");
-    EXPECT_EQ(load_settings(folder / "bad.conf", warning), WindowSettings{});
-    EXPECT_NE(warning.find("bad.conf: line 2: width"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("using the defaults"), std::string::npos) << warning;
-    EXPECT_EQ(warning.find('\n'), std::string::npos);
+std::vector<LoadCase> load_cases() {
+    return {
+        {"a missing file is the defaults, silently", "", {}, ""},
+        {"an empty file is the defaults", "-", {}, ""},
+        {"a clean file",
+         "fullscreen = yes\nwidth = 640\nheight = 480\n",
+         {640, 480, std::nullopt, std::nullopt, true, false},
+         ""},
+        {"a byte-order mark is accepted",
+         "\xEF\xBB\xBFwidth = 640\nheight = 480\n",
+         {640, 480, std::nullopt, std::nullopt, false, false},
+         ""},
+        {"the largest window a display takes",
+         "width = 16384\nheight = 16384\n",
+         {16384, 16384, std::nullopt, std::nullopt, false, false},
+         ""},
+        {"one typo keeps the whole file",
+         "fullscreen = yes\nwidth = abc\n",
+         {},
+         "FILE: line 2: width must be a whole number from 320 to 16384, not 'abc'" + kKept},
+        {"a width no window can have",
+         "width = 16385\n",
+         {},
+         "FILE: line 1: width must be a whole number from 320 to 16384, not '16385'" + kKept},
+        {"a place X11 cannot name",
+         "x = 40000\n",
+         {},
+         "FILE: line 1: x must be a whole number from -32768 to 32767, not '40000'" + kKept},
+        {"control bytes reach no terminal",
+         "mute = \x1B[31mred\x07\n",
+         {},
+         "FILE: line 1: mute must be yes or no, not '\\x1B[31mred\\x07'" + kKept},
+        {"a long value is cut short",
+         "height = " + std::string(20'000, '9') + "\n",
+         {},
+         "FILE: line 1: height must be a whole number from 240 to 16384, not '" +
+             std::string(60, '9') + "...'" + kKept},
+        {"an unknown name is quoted too",
+         "v\xC3\xB6lume\x01 = 3\n",
+         {},
+         "FILE: line 1: unknown setting 'v\xC3\xB6lume\\x01'" + kKept},
+        {"a file too large for settings is not read",
+         "width = " + std::string(100'000, '9'),
+         {},
+         "'FILE' is larger than 64 KiB, too large for settings" + kKept},
+        {"a huge sparse file is not read whole",
+         "sparse",
+         {},
+         "'FILE' is larger than 64 KiB, too large for settings" + kKept},
+        {"a folder in its place", "/", {}, "'FILE' is not a plain file" + kKept},
+        {"a file that cannot be opened",
+         "@",
+         {},
+         "cannot read the settings 'FILE': Too many levels of symbolic links" + kKept},
+        {"a FIFO in its place does not block the start",
+         "|",
+         {},
+         "'FILE' is not a plain file" + kKept},
+    };
+}
 
-    fs::create_directories(folder / "folder.conf");
-    EXPECT_EQ(load_settings(folder / "folder.conf", warning), WindowSettings{});
-    EXPECT_NE(warning.find("cannot read the settings in"), std::string::npos) << warning;
+void make_settings_file(const fs::path& path, const std::string& contents) {
+    if (contents == "/") {
+        fs::create_directories(path);
+    } else if (contents == "|") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (contents == "sparse") {
+        write_text(path, "width = 640\n");
+        fs::resize_file(path, std::uintmax_t{1} << 30);
+    } else if (contents == "@") {
+        fs::create_symlink(path.filename(), path);
+    } else if (contents == "-") {
+        write_text(path, "");
+    } else if (!contents.empty()) {
+        write_text(path, contents);
+    }
+}
 
-    write_text(folder / "empty.conf", "");
-    EXPECT_EQ(load_settings(folder / "empty.conf", warning), WindowSettings{});
-    EXPECT_EQ(warning, "");
+std::string replaced(std::string text, const std::string& word, const std::string& with) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+        text.replace(at, word.size(), with);
+        at += with.size();
+    }
+    return text;
+}
+
+TEST(Settings, EveryFileIsReadCleanlyOrKeptWithOneWarning) {
+    // Short names: the messages quote a path only so far.
+    fs::current_path(fresh_folder("load"));
+    int n = 0;
+    for (const LoadCase& c : load_cases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = "case" + std::to_string(n++) + ".conf";
+        make_settings_file(path, c.contents);
+        const LoadedSettings loaded = load_settings(path);
+        EXPECT_EQ(loaded.settings, c.settings);
+        EXPECT_EQ(loaded.warning, replaced(c.warning, "FILE", path.string()));
+        EXPECT_EQ(loaded.may_replace_file(), c.warning.empty());
+    }
+}
+
+TEST(Settings, AFileThatWasNotReadCleanlyIsNeverWrittenOver) {
+    const fs::path folder = fresh_folder("kept");
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", folder.c_str(), 1), 0);
+    const fs::path path = folder / "mrvosk" / "settings.conf";
+    fs::create_directories(path.parent_path());
+    const std::string hand_edit = "width = 1280\nheight = 96O  # a typo\n";
+    write_text(path, hand_edit);
+    const WindowSettings moved{800, 600, 5, 5, true, false};
+    SettingsFile(Options{}).save(moved);
+    EXPECT_EQ(host_test::read_file(path), hand_edit);
+
+    // Once mended, the file is the program's to update again.
+    write_text(path, "width = 1280\nheight = 960\n");
+    SettingsFile(Options{}).save(moved);
+    EXPECT_EQ(load_settings(path).settings, moved);
 }
 
 TEST(Settings, SavingReplacesTheFileWhole) {
@@ -97,24 +205,44 @@ TEST(Settings, SavingReplacesTheFileWhole) {
     const fs::path path = folder / "new" / "mrvosk" / "settings.conf";
     const WindowSettings first{640, 480, 10, 20, false, true};
     save_settings(path, first);
-    std::string warning;
-    EXPECT_EQ(load_settings(path, warning), first);
+    EXPECT_EQ(load_settings(path).settings, first);
 
     const WindowSettings second{1280, 960, 0, 0, true, false};
     save_settings(path, second);
-    EXPECT_EQ(load_settings(path, warning), second);
+    EXPECT_EQ(load_settings(path).settings, second);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path.parent_path())) ++files;
     EXPECT_EQ(files, 1) << "a temporary file was left behind";
+}
 
-    // A folder that cannot be made: the reason comes back, and nothing is written.
-    write_text(folder / "plain-file", "x");
+TEST(Settings, ASaveRemovesWhatAKilledSaveLeftBehind) {
+    const fs::path folder = fresh_folder("leftovers");
+    const fs::path path = folder / "settings.conf";
+    const fs::path killed = folder / "settings.conf.Ab12Cd";
+    const fs::path running = folder / "settings.conf.Ef34Gh";  // another save, this very moment
+    const fs::path other = folder / "settings.conf.bak";       // the player's own
+    for (const fs::path& file : {killed, running, other}) write_text(file, "width = 6");
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(killed, an_hour_ago);
+    fs::last_write_time(other, an_hour_ago);
+    save_settings(path, WindowSettings{});
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST(Settings, ASaveThatFailsNamesTheStepThatFailed) {
+    fs::current_path(fresh_folder("save-fails"));
+    write_text("plain-file", "x");
+    const fs::path path = "plain-file/mrvosk/settings.conf";
     try {
-        save_settings(folder / "plain-file" / "settings.conf", first);
+        save_settings(path, WindowSettings{});
         ADD_FAILURE() << "saved";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("cannot save the settings"), std::string::npos);
+        EXPECT_EQ(std::string(error.what()), "cannot save the settings to '" + path.string() +
+                                                 "' (cannot make the folder: Not a directory)");
     }
+    EXPECT_EQ(host_test::read_file("plain-file"), "x");
 }
 
 TEST(Settings, TheCommandLineWinsForItsRunOnly) {
