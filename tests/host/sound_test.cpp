@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/core/errors.h"
 #include "host/output/wav_writer.h"
 #include "host/sound/speaker_synth.h"
 #include "platform/display_timeline.h"
@@ -154,6 +155,33 @@ TEST(WavWriter, WritesA48kHzMono16BitPcmFile) {
     EXPECT_EQ(b[47], 0xFF);
     EXPECT_EQ(b[50], 0x34);
     EXPECT_EQ(b[51], 0x12);
+}
+
+// The sizes are 32 bits: at the limit the run stops with one line, before they would wrap, and
+// the file is a whole WAV of what fit. A limit of a few bytes stands in for the 4 GiB.
+TEST(WavWriter, StopsWhenFullInsteadOfWrappingTheSizes) {
+    static_assert(WavWriter::kLargestDataBytes + 36 <= 0xFFFF'FFFFu);
+    static_assert(WavWriter::kLargestDataBytes % 2 == 0);
+    const std::string path = std::string(VOSK_TEST_OUTPUT) + "/wav_writer_full.wav";
+    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
+    WavWriter wav(path, 48000, 10);
+    wav.write({1, 2, 3});
+    try {
+        wav.write({4, 5, 6});
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'" + path.substr(0, kQuotedLength) +
+                      "...' is full: a WAV file holds at most 4 GiB, 12 h 25 min of sound");
+    }
+    wav.write({7, 8});
+    wav.close();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(b.size(), 44u + 10u);
+    EXPECT_EQ(le32(b, 4), 36u + 10u);
+    EXPECT_EQ(le32(b, 40), 10u);
+    EXPECT_EQ(b[52], 5);  // the last sample that fit
 }
 
 }  // namespace

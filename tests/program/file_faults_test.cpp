@@ -1,6 +1,7 @@
 // What a user's files and the messages about them go through when a command line or a file is
 // wrong: every case is one line on standard error, its exit code, and files left as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -24,17 +25,30 @@ const char kQuittingScript[] =
 const std::string kLongWord(100'000, 'K');
 const std::string kLongWordShown = std::string(host::kQuotedLength, 'K') + "...";
 
+// A file checked after the run is whole and valid as what it is, whatever it holds.
+const std::string kValidWav = "<a WAV whose header sizes are the file's>";
+const std::string kValidTrace = "<JSON Lines, every line a whole record>";
+
+// Standard output gone: a pipe whose reader has already left (the shell reports the exit code
+// of mrvosk, not of the reader).
+const std::string kReaderGone = "(";
+const std::string kReaderGoneStreams =
+    "2>{err} </dev/null; echo $? >status) | true; exit $(cat status)";
+
 struct FaultCase {
     const char* protects;
     std::string args;  // run in the case's own directory
     // Files made before the run: a name and its contents, "->target" for a symbolic link,
-    // "/" for a directory.
+    // "/" for a directory, "|" for a FIFO.
     std::map<std::string, std::string> before;
     int exit_code;
-    std::string message;  // the whole of standard error, without "mrvosk: " and the newline
-    // Files checked after the run: their contents, or nullopt for "must not exist".
+    // The whole of standard error, without "mrvosk: " and the newline; empty: nothing.
+    std::string message;
+    // Files checked after the run: their contents (or kValidWav, kValidTrace), or nullopt for
+    // "must not exist".
     std::map<std::string, std::optional<std::string>> after;
     std::string environment = "";  // a prefix such as "env -u DISPLAY"
+    std::string streams = host_test::kCapturedStreams;
 };
 
 const std::vector<FaultCase>& fault_cases() {
@@ -169,14 +183,148 @@ const std::vector<FaultCase>& fault_cases() {
          1,
          "no shot at retrace 99998: the game ended at retrace 904",
          {{"new.png", std::nullopt}, {"old.png", "precious"}}},
+        {"a key script may start with a byte-order mark",
+         "--headless --keys k.keys --trace t.jsonl",
+         {{"k.keys", "\xEF\xBB\xBF" + std::string(kQuittingScript)}},
+         0,
+         "",
+         {{"t.jsonl", kValidTrace}}},
+        {"a byte-order mark anywhere else is shown",
+         "--headless --keys k.keys",
+         {{"k.keys",
+           "150 down Space\n\xEF\xBB\xBF"
+           "153 up Space\n"}},
+         2,
+         "k.keys:2: bad retrace number '\\xEF\\xBB\\xBF153' (a whole number from 1 to "
+         "281474976710655)",
+         {}},
+        {"the trace never mixes with the game's text",
+         "--headless --trace /dev/stdout",
+         {},
+         2,
+         "--trace names the same file as standard output '/dev/stdout'",
+         {}},
+        {"the WAV never mixes with the messages",
+         "--headless --wav /dev/stderr",
+         {},
+         2,
+         "--wav names the same file as standard error '/dev/stderr'",
+         {}},
+        {"a shot never goes where standard output goes",
+         "--headless --shot 5:out.txt",
+         {},
+         2,
+         "--shot at 5 names the same file as standard output 'out.txt'",
+         {{"out.txt", ""}},
+         "",
+         "2>{err} </dev/null >out.txt"},
+        {"/dev/null takes anything",
+         "--headless --keys k.keys --wav /dev/null",
+         {{"k.keys", kQuittingScript}},
+         0,
+         "",
+         {},
+         "",
+         "2>{err} </dev/null >/dev/null"},
+        {"a WAV on a pipe is refused before the run, not after it",
+         "--headless --keys k.keys --wav p",
+         {{"k.keys", kQuittingScript}, {"p", "|"}},
+         2,
+         "--wav needs a file it can go back in to write the header, not a pipe or a terminal: 'p'",
+         {}},
+        {"a closed standard output is not taken by the trace",
+         "--headless --keys k.keys --trace t.jsonl",
+         {{"k.keys", kQuittingScript}},
+         0,
+         "",
+         {{"t.jsonl", kValidTrace}},
+         "",
+         "2>{err} </dev/null >&-"},
+        {"a closed standard error is not taken by the trace",
+         "--headless --keys k.keys --trace t.jsonl --wav w.wav --max-retraces 500",
+         {{"k.keys", kQuittingScript}},
+         1,
+         "",
+         {{"t.jsonl", kValidTrace}, {"w.wav", kValidWav}},
+         "",
+         ">{out} </dev/null 2>&-"},
+        {"a closed standard input is not taken by an output",
+         "--headless --keys k.keys --trace t.jsonl",
+         {{"k.keys", kQuittingScript}},
+         0,
+         "",
+         {{"t.jsonl", kValidTrace}},
+         "",
+         ">{out} 2>{err} <&-"},
+        {"--help to a full disk fails",
+         "--help",
+         {},
+         1,
+         "cannot write the help: No space left on device",
+         {},
+         "",
+         ">/dev/full 2>{err}"},
+        {"--version to a full disk fails",
+         "--version",
+         {},
+         1,
+         "cannot write the version: No space left on device",
+         {},
+         "",
+         ">/dev/full 2>{err}"},
+        {"a reader that went away is a write error, and the other outputs are whole",
+         "--headless --keys k.keys --trace t.jsonl --wav w.wav",
+         {{"k.keys", kQuittingScript}},
+         1,
+         "cannot write the game's output: Broken pipe",
+         {{"t.jsonl", kValidTrace}, {"w.wav", kValidWav}},
+         kReaderGone,
+         kReaderGoneStreams},
     };
     return cases;
+}
+
+std::uint32_t little_endian_u32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void expect_valid_wav(const std::string& wav) {
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(little_endian_u32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(little_endian_u32(wav, 40), wav.size() - 44);
+}
+
+void expect_valid_trace(const std::string& trace) {
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+    std::size_t start = 0;
+    for (std::size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = trace.substr(start, end - start);
+        ASSERT_TRUE(line.starts_with("{\"type\":\"") && line.ends_with("}")) << line.substr(0, 80);
+    }
+}
+
+void expect_file(const fs::path& path, const std::string& contents) {
+    const std::string on_disk = read_file(path.string());
+    if (contents == kValidWav) {
+        expect_valid_wav(on_disk);
+    } else if (contents == kValidTrace) {
+        expect_valid_trace(on_disk);
+    } else {
+        EXPECT_EQ(on_disk, contents);
+    }
 }
 
 void make_files(const fs::path& dir, const std::map<std::string, std::string>& files) {
     for (const auto& [name, contents] : files) {
         if (contents == "/") {
             fs::create_directories(dir / name);
+        } else if (contents == "|") {
+            ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
         } else if (contents.starts_with("->")) {
             fs::create_symlink(contents.substr(2), dir / name);
         } else {
@@ -194,15 +342,16 @@ TEST(HostFileFaults, EveryBadInputIsOneLineItsExitCodeAndTheUsersFilesUntouched)
         fs::create_directories(dir);
         make_files(dir, c.before);
         const ProgramResult r =
-            run_mrvosk(c.args, "fault", "cd '" + dir.string() + "' && " + c.environment);
+            run_mrvosk(c.args, "fault", "cd '" + dir.string() + "' && " + c.environment, c.streams);
         EXPECT_EQ(r.exit_code, c.exit_code);
-        EXPECT_EQ(r.err, "mrvosk: " + c.message + "\n");
+        EXPECT_EQ(r.err, c.message.empty() ? "" : "mrvosk: " + c.message + "\n");
         if (c.exit_code == 2) {
             EXPECT_EQ(r.out, "");
         }
         for (const auto& [name, contents] : c.after) {
             if (contents) {
-                EXPECT_EQ(read_file((dir / name).string()), *contents) << name;
+                SCOPED_TRACE(name);
+                expect_file(dir / name, *contents);
             } else {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
             }

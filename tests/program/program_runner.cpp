@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace host_test {
 
@@ -26,11 +28,18 @@ std::string write_output_file(const std::string& name, const std::string& conten
 }
 
 ProgramResult run_mrvosk(const std::string& args, const std::string& tag,
-                         const std::string& env_prefix) {
+                         const std::string& env_prefix, const std::string& streams) {
     const std::string out = output_path(tag + ".stdout");
     const std::string err = output_path(tag + ".stderr");
-    const std::string command = env_prefix + " '" + VOSK_MRVOSK + "' " + args + " >'" + out +
-                                "' 2>'" + err + "' </dev/null";
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    std::string redirections = streams;
+    for (const auto& [word, path] : {std::pair{"{out}", out}, {"{err}", err}}) {
+        for (std::size_t at; (at = redirections.find(word)) != std::string::npos;) {
+            redirections.replace(at, std::string_view(word).size(), "'" + path + "'");
+        }
+    }
+    const std::string command = env_prefix + " '" + VOSK_MRVOSK + "' " + args + " " + redirections;
     const int status = std::system(command.c_str());
     ProgramResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -20,9 +20,14 @@ struct ProgramResult {
     std::string err;  // standard error
 };
 
-// Runs `env_prefix mrvosk args` through the shell; `tag` names the capture files.
+// The standard streams of a run: standard output and error captured, no input. `{out}` and
+// `{err}` stand for the capture files.
+inline constexpr const char* kCapturedStreams = ">{out} 2>{err} </dev/null";
+
+// Runs `env_prefix mrvosk args streams` through the shell; `tag` names the capture files.
 ProgramResult run_mrvosk(const std::string& args, const std::string& tag,
-                         const std::string& env_prefix = "");
+                         const std::string& env_prefix = "",
+                         const std::string& streams = kCapturedStreams);
 // A file under the test output directory with the given contents; returns its path.
 std::string write_output_file(const std::string& name, const std::string& contents);
 std::string output_path(const std::string& name);
