@@ -23,7 +23,12 @@ void install_stop_request_handlers() {
     sigemptyset(&action.sa_mask);
     // Interrupted reads and writes go on where they were; the run looks at the flag itself.
     action.sa_flags = SA_RESTART;
-    for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+    for (const int signal : kStopSignals) {
+        // A signal ignored when we start stays ignored: `nohup mrvosk` must survive the hangup.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

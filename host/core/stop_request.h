@@ -12,7 +12,8 @@
 
 namespace host {
 
-// Call once at start, before anything runs.
+// Call once at start, before anything runs. A stop signal that was ignored when the program
+// started (nohup) stays ignored.
 void install_stop_request_handlers();
 
 // The signal that asked to stop, or 0 while none has.
