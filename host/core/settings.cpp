@@ -105,10 +105,15 @@ std::string format_settings(const WindowSettings& settings) {
     std::ostringstream out;
     out << "# mrvosk settings, written when the window closes. Edit freely; a setting left out\n"
         << "# takes its default, and a command-line option wins for the run it is given in.\n";
-    if (settings.width && settings.height) {
-        out << "width = " << *settings.width << "\nheight = " << *settings.height << '\n';
+    // Each as it is, so a file read and written again says what it said.
+    const std::pair<const char*, const std::optional<int>&> numbers[] = {
+        {"width", settings.width},
+        {"height", settings.height},
+        {"x", settings.x},
+        {"y", settings.y}};
+    for (const auto& [name, value] : numbers) {
+        if (value) out << name << " = " << *value << '\n';
     }
-    if (settings.x && settings.y) out << "x = " << *settings.x << "\ny = " << *settings.y << '\n';
     out << "fullscreen = " << yes_no(settings.fullscreen) << '\n'
         << "mute = " << yes_no(settings.mute) << '\n';
     return out.str();

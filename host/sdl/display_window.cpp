@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/core/errors.h"
+#include "host/sdl/wayland_lines.h"
 
 namespace host {
 namespace {
@@ -36,6 +37,19 @@ void require_a_display() {
     if (!x11 && !wayland) fail_to_open("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     // Try only the servers the environment names, so a missing one fails quietly.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+    if (wayland) hold_wayland_library_lines();
+}
+
+// SDL says only "wayland not available"; the library may have said why.
+std::string video_start_failure() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr || std::getenv("DISPLAY") != nullptr ||
+        wayland == nullptr) {
+        return SDL_GetError();
+    }
+    const std::string why = held_wayland_library_line();
+    return "the Wayland display " + quoted_input(wayland) + " cannot be reached" +
+           (why.empty() ? "" : ": " + why);
 }
 
 void require_a_visible_driver() {
@@ -75,7 +89,7 @@ bool on_a_screen(int x, int y, int width, int height) {
 
 DisplayWindow::DisplayWindow(const WindowSettings& settings) {
     require_a_display();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(video_start_failure());
     require_a_visible_driver();
     // The window's framebuffer is written directly. On X11 that is a shared-memory image, the
     // cheapest way there is; letting SDL put a GL renderer behind it would, without a GPU
@@ -105,6 +119,7 @@ DisplayWindow::DisplayWindow(const WindowSettings& settings) {
                        " window on the display (" + reason + ")");
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    wayland_window_is_open();
 }
 
 DisplayWindow::~DisplayWindow() {

@@ -177,6 +177,17 @@ const std::vector<FaultCase>& fault_cases() {
              : kNoWindowSupport,
          {{"r.keys", std::nullopt}, {"t.jsonl", std::nullopt}},
          "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME=."},
+        {"a Wayland display out of reach is our one line, not the library's too",
+         "--mute --trace t.jsonl",
+         {},
+         kProgramHasWindow ? 1 : 2,
+         kProgramHasWindow
+             ? "cannot open a window (the Wayland display 'wayland-0' cannot be reached: "
+               "XDG_RUNTIME_DIR is invalid or not set in the environment); without a display, "
+               "use --headless"
+             : kNoWindowSupport,
+         {{"t.jsonl", std::nullopt}},
+         "env -u DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-0 HOME=."},
         {"a shot never reached leaves no file and an existing one as it was",
          "--headless --keys k.keys --shot 99999:new.png --shot 99998:old.png",
          {{"k.keys", kQuittingScript}, {"old.png", "precious"}},
