@@ -1,5 +1,6 @@
-# The page in a real browser: scripts/build-web.sh builds build/.../web with emscripten, then
-# tests/web/web_page_test.py plays it in headless Chromium and compares it with this mrvosk.
+# The page in a real browser: scripts/build-web.sh builds build/.../web with emscripten (its build
+# tools from this build folder), then tests/web/web_page_test.py plays it in headless Chromium
+# and compares it with this mrvosk.
 vosk_default_test_label(web)
 vosk_external_tools(have_tools "The page checks" em++ emcmake wasm-dis node chromium chromedriver
     PYTHON_MODULES selenium)
@@ -7,7 +8,8 @@ if(NOT have_tools)
     return()
 endif()
 add_test(NAME web_page_build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR}/web)
-set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
+set_tests_properties(web_page_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900
+    ENVIRONMENT VOSK_NATIVE_TOOLS=${CMAKE_BINARY_DIR})
 add_test(NAME web_page
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_page_test.py $<TARGET_FILE:mrvosk>
             ${CMAKE_BINARY_DIR}/web ${CMAKE_CURRENT_SOURCE_DIR}/data/golden)
