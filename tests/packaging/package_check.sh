@@ -8,6 +8,7 @@
 #   package_check.sh manual           PKG   the manual renders with no warning
 #   package_check.sh manual-options   PKG   every option of --help is in the manual, and back
 #   package_check.sh icons            PKG   every hicolor icon is a square RGBA PNG of its size
+#   package_check.sh licence          PKG   the installed copyright carries LICENSE word for word
 #   package_check.sh plays            PKG   the installed program plays a short key script headless
 set -euo pipefail
 what=$1
@@ -71,6 +72,19 @@ icons)
     for size in 16x16 256x256; do
         [ -f "$share/icons/hicolor/$size/apps/org.mrvosk.mrvosk.png" ] || fail "no $size icon"
     done
+    ;;
+licence)
+    copyright=$share/doc/mrvosk/copyright
+    grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat licence"
+    grep -q '<project_license>MIT</project_license>' "$share"/metainfo/*.metainfo.xml ||
+        fail "the metainfo names no MIT licence"
+    # The text of the Expat paragraph (the second "License: Expat"; the lone dots part paragraphs)
+    # against LICENSE after its title and copyright line, word for word.
+    words() { tr -s ' \n' '\n\n' | grep -v '^$'; }
+    installed=$(awk '/^License: Expat$/ { n++; next } n == 2' "$copyright" | grep -v '^ \.$' | words)
+    upstream=$(tail -n +4 "$source_dir/LICENSE" | words)
+    [ "$installed" = "$upstream" ] || fail "the copyright's Expat text is not LICENSE's"
+    grep -qx 'Copyright 2026 The Mr. Vosk developers' "$source_dir/LICENSE" || fail "LICENSE holder"
     ;;
 plays)
     work=$pkg/plays
