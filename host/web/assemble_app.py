@@ -18,7 +18,7 @@ shutil.copyfile(os.path.join(source, "manifest.webmanifest"),
                 os.path.join(out, "manifest.webmanifest"))
 
 program = program_version(out)
-plain = ["index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png"]
+plain = ["index.html", "LICENSE.txt", "manifest.webmanifest", "icon-192.png", "icon-512.png"]
 files = ["./", *plain, *(f"{name}?v={program}" for name in PROGRAM_FILES)]
 worker = open(os.path.join(source, "service_worker.js")).read()
 worker = worker.replace("@VERSION@", version_of(out, [*plain, *PROGRAM_FILES]))
