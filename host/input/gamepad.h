@@ -78,6 +78,8 @@ class GamepadKeys {
     // what the pads still hold is pressed again at the next update.
     void forget() { held_.clear(); }
     bool holds(KeyUsage key) const;
+    // The keys the pads hold after the last update.
+    const std::vector<KeyUsage>& held() const { return held_; }
 
   private:
     std::vector<KeyUsage> held_;

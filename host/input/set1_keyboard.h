@@ -22,8 +22,13 @@ class Set1Keyboard {
     // The window lost the focus: the break of every key still held, in the order pressed.
     std::vector<ScanBytes> release_all();
 
-  private:
     bool held(KeyUsage key) const;
+    // The keys down, in the order pressed. A host that goes back to a saved state puts back the
+    // keys the machine had been told of then, so that what it sends next follows on from them.
+    const std::vector<KeyUsage>& held_keys() const { return held_; }
+    void set_held_keys(std::vector<KeyUsage> keys) { held_ = std::move(keys); }
+
+  private:
     bool any_held(KeyUsage a, KeyUsage b) const { return held(a) || held(b); }
     void forget(KeyUsage key);
 

@@ -1,0 +1,85 @@
+#include "host/libretro/core_game.h"
+
+#include "host/core/errors.h"
+#include "host/session/runs.h"
+#include "shell/reset.h"
+
+namespace host::libretro {
+
+// The session's view of the frontend: the keys of this retrace go in, the sound of the retrace
+// comes out, and once the picture is ready the turn goes back to the frontend.
+class CoreGame::RetraceFrontEnd final : public FrontEnd {
+  public:
+    explicit RetraceFrontEnd(CoreGame& game) : game_(game) {}
+
+    void queue_input(std::uint64_t, platform::KeyboardController& keyboard) override {
+        for (const ScanBytes& bytes : game_.keys_) {
+            for (std::uint8_t byte : bytes) keyboard.enqueue(byte);
+        }
+        game_.keys_.clear();
+    }
+
+    void play(const std::vector<platform::SpeakerChange>& changes,
+              std::uint64_t until_dots) override {
+        synth_.add_changes(changes);
+        mono_.clear();
+        synth_.render_until(until_dots, mono_);
+        game_.stereo_.clear();
+        for (std::int16_t sample : mono_) game_.stereo_.insert(game_.stereo_.end(), 2, sample);
+    }
+
+    // The last step of a retrace: the frontend takes the picture and the sound from here.
+    void present(const platform::Frame&) override {
+        game_.turns_.end_game_turn();
+        if (game_.power_off_) throw platform::PowerOff{0};
+    }
+
+    bool wants_frame(std::uint64_t) override { return game_.frames_wanted_; }
+
+  private:
+    CoreGame& game_;
+    SpeakerSynth synth_;
+    std::vector<std::int16_t> mono_;
+};
+
+CoreGame::CoreGame(const Options& options, TextSink text)
+    : pc_(platform::make_virtual_time()), session_(options, KeyScript{}, pc_) {
+    prepare_machine(options, pc_);
+    pc_.set_output_sink(std::move(text));
+    front_end_ = std::make_unique<RetraceFrontEnd>(*this);
+    session_.set_front_end(front_end_.get());
+    thread_ = std::thread([this] { run_game(); });
+}
+
+CoreGame::~CoreGame() {
+    if (!ended_) {
+        power_off_ = true;
+        turns_.play_game_turn();
+    }
+    thread_.join();
+}
+
+void CoreGame::run_game() {
+    turns_.wait_for_game_turn();
+    if (!power_off_) {
+        // The game's variables start from their load-time values, as when DOS loads the program.
+        vosk::reset_to_load_state();
+        try {
+            exit_code_ = session_.run();
+        } catch (const RunError&) {
+            exit_code_ = 1;
+        }
+    }
+    ended_ = true;
+    stereo_.clear();
+    turns_.finish_game_turn();
+}
+
+bool CoreGame::run_retrace(std::vector<ScanBytes> keys) {
+    if (ended_) return false;
+    keys_ = std::move(keys);
+    turns_.play_game_turn();
+    return !ended_;
+}
+
+}  // namespace host::libretro

@@ -1,0 +1,261 @@
+// mrvosk_libretro.so: the game as a libretro core. One retro_run is one vertical retrace of the
+// emulated PC; the picture is the scan-out's, the sound the speaker's synthesis, the keys those
+// of the shared key table, and the game runs on a thread of its own (core_game.h).
+//
+// Everything here is the state of one core: a frontend that wants a second instance (RetroArch's
+// run-ahead does) loads a second copy of the .so, and the version script keeps every name but
+// the retro_ calls inside each copy, so two copies share nothing.
+#include <libretro.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/errors.h"
+#include "host/libretro/core_game.h"
+#include "host/libretro/core_keyboard.h"
+#include "host/libretro/retro_keys.h"
+#include "host/libretro/retro_pad.h"
+#include "platform/display_timeline.h"
+
+namespace {
+
+using host::libretro::CoreGame;
+
+retro_environment_t environment = nullptr;
+retro_video_refresh_t video_refresh = nullptr;
+retro_audio_sample_batch_t audio_batch = nullptr;
+retro_input_poll_t input_poll = nullptr;
+retro_input_state_t input_state = nullptr;
+retro_log_printf_t log_printf = nullptr;
+
+std::unique_ptr<CoreGame> game;
+host::libretro::CoreKeyboard keyboard;
+host::GamepadKeys pad_keys;
+bool shutdown_asked = false;
+
+constexpr unsigned kWidth = platform::Frame::kWidth;
+constexpr unsigned kHeight = platform::Frame::kHeight;
+constexpr std::size_t kPitch = kWidth * sizeof(std::uint32_t);
+
+void log_line(retro_log_level level, const std::string& line) {
+    if (log_printf != nullptr) {
+        log_printf(level, "%s\n", line.c_str());
+    } else {
+        std::fprintf(stderr, "mrvosk: %s\n", line.c_str());
+    }
+}
+
+// The game's own lines (its start line, the frame rate and the exit text) go to the log.
+void log_game_text(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (end > 0) log_line(RETRO_LOG_INFO, std::string(text.substr(0, end)));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+// The calendar comes from the system clock when the game starts, as in the window; MRVOSK_TIME
+// fixes it, as --time does, for runs that must repeat (the maze depends on it).
+host::Options core_options() {
+    host::Options options;
+    if (const char* time = std::getenv("MRVOSK_TIME")) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(time, &end, 10);
+        if (*time == '\0' || *end != '\0') {
+            throw host::UsageError("MRVOSK_TIME: expected whole seconds, got " +
+                                   host::quoted_input(time));
+        }
+        options.calendar_time = seconds;
+    } else {
+        options.calendar_time = static_cast<std::int64_t>(std::time(nullptr));
+    }
+    return options;
+}
+
+bool start_game() {
+    try {
+        game = std::make_unique<CoreGame>(core_options(), log_game_text);
+    } catch (const std::exception& error) {
+        log_line(RETRO_LOG_ERROR, error.what());
+        return false;
+    }
+    keyboard.set_held_keys({});
+    shutdown_asked = false;
+    return true;
+}
+
+void on_key(bool down, unsigned retro_key, std::uint32_t, std::uint16_t) {
+    if (const auto usage = host::libretro::usage_of_retro_key(retro_key)) {
+        keyboard.key_event(*usage, down);
+    }
+}
+
+std::int16_t port_state(unsigned device, unsigned index, unsigned id) {
+    return input_state(0, device, index, id);
+}
+
+std::vector<host::ScanBytes> read_input() {
+    input_poll();
+    std::vector<host::KeyUsage> polled;
+    for (const host::libretro::RetroKey& key : host::libretro::retro_keys()) {
+        if (port_state(RETRO_DEVICE_KEYBOARD, 0, key.retro_key) != 0) polled.push_back(key.usage);
+    }
+    const host::PadState pad = host::libretro::read_retro_pad(port_state);
+    pad_keys.update({&pad, 1});
+    return keyboard.take_retrace(polled, pad_keys.held());
+}
+
+// Bit 0 of the answer: the frontend will show this frame. Run-ahead runs frames it will not.
+bool frame_wanted() {
+    int enabled = 3;
+    if (!environment(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) return true;
+    return (enabled & 1) != 0;
+}
+
+void play_sound(std::span<const std::int16_t> stereo) {
+    std::size_t frames = stereo.size() / 2;
+    const std::int16_t* data = stereo.data();
+    while (frames > 0) {
+        const std::size_t taken = audio_batch(data, frames);
+        if (taken == 0) break;
+        frames -= std::min(taken, frames);
+        data += taken * 2;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+RETRO_API unsigned retro_api_version() {
+    return RETRO_API_VERSION;
+}
+
+RETRO_API void retro_set_environment(retro_environment_t callback) {
+    environment = callback;
+    bool no_game = true;
+    environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
+    // RetroArch also calls this with a lesser environment of its own when it only looks the core
+    // up; a log it once gave is kept.
+    retro_log_callback log{};
+    if (environment(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log)) log_printf = log.log;
+}
+
+RETRO_API void retro_set_video_refresh(retro_video_refresh_t callback) {
+    video_refresh = callback;
+}
+RETRO_API void retro_set_audio_sample(retro_audio_sample_t) {}
+RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback) {
+    audio_batch = callback;
+}
+RETRO_API void retro_set_input_poll(retro_input_poll_t callback) {
+    input_poll = callback;
+}
+RETRO_API void retro_set_input_state(retro_input_state_t callback) {
+    input_state = callback;
+}
+
+RETRO_API void retro_init() {}
+RETRO_API void retro_deinit() {
+    game.reset();
+}
+
+RETRO_API void retro_get_system_info(retro_system_info* info) {
+    *info = {};
+    info->library_name = "Mr. Vosk";
+    info->library_version = VOSK_VERSION;
+    info->valid_extensions = "";
+    info->need_fullpath = false;
+    info->block_extract = false;
+}
+
+RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
+    *info = {};
+    info->geometry.base_width = kWidth;
+    info->geometry.base_height = kHeight;
+    info->geometry.max_width = kWidth;
+    info->geometry.max_height = kHeight;
+    // A CRT shows the 320 x 200 mode at 4:3, each pixel 1.2 times as tall as wide.
+    info->geometry.aspect_ratio = 4.0f / 3.0f;
+    info->timing.fps = static_cast<double>(platform::timeline::kDotClockHz) /
+                       static_cast<double>(platform::timeline::kDotsPerFrame);
+    info->timing.sample_rate = host::SpeakerSynth::kSampleRate;
+}
+
+RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
+
+RETRO_API void retro_reset() {
+    game.reset();
+    start_game();
+}
+
+RETRO_API void retro_run() {
+    const std::vector<host::ScanBytes> keys = read_input();
+    if (game == nullptr) return;
+    const bool wanted = frame_wanted();
+    game->set_frames_wanted(wanted);
+    if (!game->run_retrace(keys)) {
+        video_refresh(nullptr, kWidth, kHeight, kPitch);
+        if (!shutdown_asked) {
+            log_line(RETRO_LOG_INFO, "the game has ended");
+            environment(RETRO_ENVIRONMENT_SHUTDOWN, nullptr);
+            shutdown_asked = true;
+        }
+        return;
+    }
+    // A frame that was not composed is the last one again, which the frontend keeps.
+    video_refresh(wanted ? game->picture().pixels.data() : nullptr, kWidth, kHeight, kPitch);
+    play_sound(game->stereo_sound());
+}
+
+RETRO_API std::size_t retro_serialize_size() {
+    return 0;
+}
+RETRO_API bool retro_serialize(void*, std::size_t) {
+    return false;
+}
+RETRO_API bool retro_unserialize(const void*, std::size_t) {
+    return false;
+}
+
+RETRO_API void retro_cheat_reset() {}
+RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
+
+RETRO_API bool retro_load_game(const retro_game_info*) {
+    retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
+    if (!environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
+        log_line(RETRO_LOG_ERROR, "the frontend cannot take XRGB8888 pictures");
+        return false;
+    }
+    environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS,
+                const_cast<retro_input_descriptor*>(host::libretro::pad_descriptors().data()));
+    retro_keyboard_callback callback{on_key};
+    environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &callback);
+    return start_game();
+}
+
+RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, std::size_t) {
+    return false;
+}
+
+RETRO_API void retro_unload_game() {
+    game.reset();
+}
+
+RETRO_API unsigned retro_get_region() {
+    return RETRO_REGION_NTSC;
+}
+
+RETRO_API void* retro_get_memory_data(unsigned) {
+    return nullptr;
+}
+RETRO_API std::size_t retro_get_memory_size(unsigned) {
+    return 0;
+}
+
+}  // extern "C"

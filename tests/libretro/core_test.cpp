@@ -1,0 +1,207 @@
+// The core in a frontend of our own against the headless program: the same keys and calendar
+// give the same pictures and the same sound, through each of the core's ways in for keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "acceptance_support.h"
+#include "test_front_end.h"
+
+namespace libretro_test {
+namespace {
+
+// Through both screens into the maze, a walk east with the speed key and a look north, a sound
+// sequence, then Esc. The shots fall on the title, the level screen, the walk and the look.
+const std::string kPlay =
+    "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
+    "330 down D\n331 down LShift\n420 up LShift\n430 up D\n"
+    "440 down Up\n470 up Up\n480 down 1\n483 up 1\n"
+    "560 down Esc\n563 up Esc\n";
+const std::vector<int> kShots = {60, 250, 306, 341, 342, 400, 431, 455, 470, 520, 555};
+
+std::vector<std::uint8_t> rgb_of(const std::vector<std::uint32_t>& picture) {
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t p : picture) {
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16),
+                               static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
+    }
+    return rgb;
+}
+
+// Runs the core to the end of the script, keeping the picture after each shot's retrace.
+std::map<int, std::vector<std::uint8_t>> pictures_at_shots(TestFrontEnd& core,
+                                                           std::span<const KeyPress> script) {
+    std::map<int, std::vector<std::uint8_t>> pictures;
+    for (int shot : kShots) {
+        core.run_script_to(script, shot);
+        pictures[shot] = rgb_of(core.picture());
+    }
+    return pictures;
+}
+
+const acceptance::GameRun& native_run() {
+    static const acceptance::GameRun run =
+        acceptance::play({.tag = "libretro_native", .keys = kPlay, .shots = kShots, .sound = true});
+    return run;
+}
+
+void expect_pictures_match(const std::map<int, std::vector<std::uint8_t>>& pictures) {
+    const acceptance::GameRun& native = native_run();
+    ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
+    for (int shot : kShots) {
+        EXPECT_TRUE(pictures.at(shot) == native.shots.at(shot).rgb) << "retrace " << shot;
+    }
+}
+
+TEST(LibretroCore, SaysWhatItShowsAndPlays) {
+    TestFrontEnd core("core_av.so", 1000);
+    const retro_system_av_info info = core.av_info();
+    EXPECT_EQ(info.geometry.base_width, 320u);
+    EXPECT_EQ(info.geometry.base_height, 200u);
+    EXPECT_FLOAT_EQ(info.geometry.aspect_ratio, 4.0f / 3.0f);
+    EXPECT_NEAR(info.timing.fps, 70.086, 0.0005);
+    EXPECT_EQ(info.timing.sample_rate, 48000.0);
+}
+
+TEST(LibretroCore, KeyboardCallbackPlaysAsTheHeadlessProgram) {
+    TestFrontEnd core("core_callback.so", 1000);
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    expect_pictures_match(pictures_at_shots(core, script));
+
+    // The shots are apart from one another, so matching them all means each retrace's own.
+    EXPECT_NE(native_run().shots.at(341).rgb, native_run().shots.at(342).rgb);
+
+    core.run_script_to(script, 600);
+    EXPECT_TRUE(core.shutdown_asked()) << "Esc ends the game, and the core asks to be shut down";
+    const std::vector<std::int16_t>& native = native_run().sound;
+    const std::vector<std::int16_t>& stereo = core.sound();
+    ASSERT_GT(stereo.size() / 2, 48000u * 7);
+    ASSERT_LE(stereo.size() / 2, native.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < stereo.size() / 2; ++i) {
+        if (stereo[2 * i] != native[i] || stereo[2 * i + 1] != native[i]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(std::any_of(native.begin(), native.begin() + stereo.size() / 2, [](std::int16_t s) {
+        return std::abs(s) > 1000;
+    })) << "the compared sound has the sequence in it";
+}
+
+// The same keys found held when the core asks (RETRO_DEVICE_KEYBOARD) from the retrace of their
+// press to that of their release.
+TEST(LibretroCore, PolledKeyboardPlaysAsTheHeadlessProgram) {
+    TestFrontEnd core("core_polled.so", 1000);
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    std::map<int, std::vector<std::uint8_t>> pictures;
+    for (int shot : kShots) {
+        while (core.runs() < static_cast<std::uint64_t>(shot)) {
+            for (const KeyPress& press : script) {
+                if (press.retrace == core.runs() + 1) core.hold_key(press.retro_key, press.down);
+            }
+            core.run();
+        }
+        pictures[shot] = rgb_of(core.picture());
+    }
+    expect_pictures_match(pictures);
+}
+
+// The RetroPad's controls as the keys of the window's gamepad table: Start is Enter, which
+// leaves the screens as Space does; the D-pad walks, R is the speed key, the right stick looks,
+// and Select is Esc.
+TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
+    const std::string keys =
+        "150 down Enter\n153 up Enter\n300 down Enter\n303 up Enter\n"
+        "330 down D\n331 down LShift\n420 up LShift\n430 up D\n"
+        "440 down Up\n470 up Up\n560 down Esc\n563 up Esc\n";
+    const acceptance::GameRun native =
+        acceptance::play({.tag = "libretro_pad", .keys = keys, .shots = {400, 455, 520}});
+    ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
+
+    TestFrontEnd core("core_pad.so", 1000);
+    const auto at = [&core](std::uint64_t retrace, auto change) {
+        core.run_script_to({}, retrace - 1);
+        change();
+    };
+    at(150, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_START, true); });
+    at(153, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_START, false); });
+    at(300, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_START, true); });
+    at(303, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_START, false); });
+    at(330, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_RIGHT, true); });
+    at(331, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_R, true); });
+    core.run_script_to({}, 400);
+    EXPECT_TRUE(rgb_of(core.picture()) == native.shots.at(400).rgb);
+    at(420, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_R, false); });
+    at(430, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_RIGHT, false); });
+    at(440,
+       [&] { core.set_axis(RETRO_DEVICE_INDEX_ANALOG_RIGHT, RETRO_DEVICE_ID_ANALOG_Y, -30000); });
+    core.run_script_to({}, 455);
+    EXPECT_TRUE(rgb_of(core.picture()) == native.shots.at(455).rgb);
+    at(470, [&] { core.set_axis(RETRO_DEVICE_INDEX_ANALOG_RIGHT, RETRO_DEVICE_ID_ANALOG_Y, 0); });
+    core.run_script_to({}, 520);
+    EXPECT_TRUE(rgb_of(core.picture()) == native.shots.at(520).rgb);
+    at(560, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_SELECT, true); });
+    at(563, [&] { core.set_button(RETRO_DEVICE_ID_JOYPAD_SELECT, false); });
+    core.run_script_to({}, 600);
+    EXPECT_TRUE(core.shutdown_asked());
+}
+
+TEST(LibretroCore, NamesTheGamesActionsForRemapping) {
+    TestFrontEnd core("core_descriptors.so", 1000);
+    std::map<unsigned, std::string> buttons;
+    for (const Descriptor& d : core.descriptors()) {
+        if (d.device == RETRO_DEVICE_JOYPAD) buttons[d.id] = d.description;
+    }
+    EXPECT_EQ(buttons[RETRO_DEVICE_ID_JOYPAD_B], "Set or remove a marker (Space)");
+    EXPECT_EQ(buttons[RETRO_DEVICE_ID_JOYPAD_SELECT], "Quit (Esc)");
+    EXPECT_EQ(buttons[RETRO_DEVICE_ID_JOYPAD_UP], "Walk up (W)");
+}
+
+// Two copies of the core in one process, as RetroArch's second instance: each plays its own
+// game (another calendar, another maze, other keys) as if alone, run turn about.
+TEST(LibretroCore, TwoInstancesSideBySideStayApart) {
+    const std::string other_keys =
+        "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
+        "330 down S\n430 up S\n560 down Esc\n563 up Esc\n";
+    const acceptance::GameRun other_native = acceptance::play(
+        {.tag = "libretro_other", .keys = other_keys, .time = 2000, .shots = kShots});
+    ASSERT_EQ(other_native.result.exit_code, 0) << other_native.result.err;
+
+    TestFrontEnd first("core_first.so", 1000);
+    TestFrontEnd second("core_second.so", 2000);
+    const std::vector<KeyPress> first_script = key_presses(kPlay);
+    const std::vector<KeyPress> second_script = key_presses(other_keys);
+    std::map<int, std::vector<std::uint8_t>> first_pictures, second_pictures;
+    for (int shot : kShots) {
+        for (std::uint64_t r = first.runs(); r < static_cast<std::uint64_t>(shot); ++r) {
+            first.run_script_to(first_script, r + 1);
+            second.run_script_to(second_script, r + 1);
+        }
+        first_pictures[shot] = rgb_of(first.picture());
+        second_pictures[shot] = rgb_of(second.picture());
+    }
+    expect_pictures_match(first_pictures);
+    for (int shot : kShots) {
+        EXPECT_TRUE(second_pictures.at(shot) == other_native.shots.at(shot).rgb)
+            << "retrace " << shot;
+    }
+    EXPECT_NE(first_pictures.at(400), second_pictures.at(400));
+}
+
+// A frontend running frames it will not show gets the frame again, and the game's run does not
+// change (the next shown frame is the headless one).
+TEST(LibretroCore, FramesNotShownAreNotComposedAndChangeNothing) {
+    TestFrontEnd core("core_hidden.so", 1000);
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    core.run_script_to(script, 340);
+    core.set_showing(false);
+    core.run_script_to(script, 341);
+    EXPECT_TRUE(core.frame_was_duplicate());
+    core.set_showing(true);
+    core.run_script_to(script, 342);
+    EXPECT_FALSE(core.frame_was_duplicate());
+    EXPECT_TRUE(rgb_of(core.picture()) == native_run().shots.at(342).rgb);
+}
+
+}  // namespace
+}  // namespace libretro_test

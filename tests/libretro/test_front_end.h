@@ -1,0 +1,103 @@
+// A small libretro frontend for the tests: it loads a copy of the core of its own (as RetroArch
+// loads a second instance for run-ahead), starts it with no content, and runs it frame by frame
+// with keys through the keyboard callback (delivered while the core polls, as RetroArch does),
+// keys held down (RETRO_DEVICE_KEYBOARD) and RetroPad controls, keeping the last picture and all
+// the sound.
+#pragma once
+
+#include <libretro.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace libretro_test {
+
+struct Descriptor {
+    unsigned device, index, id;
+    std::string description;
+};
+
+struct KeyPress {
+    std::uint64_t retrace;
+    unsigned retro_key;
+    bool down;
+};
+
+// A key script's named keys as keyboard-callback events, through the shared key table and the
+// core's retro_key table.
+std::vector<KeyPress> key_presses(const std::string& script);
+
+class TestFrontEnd {
+  public:
+    // `copy_name` names the copy of the .so under the test output directory. The game's calendar
+    // is `calendar_time` (MRVOSK_TIME).
+    TestFrontEnd(const std::string& copy_name, std::int64_t calendar_time);
+    ~TestFrontEnd();
+    TestFrontEnd(const TestFrontEnd&) = delete;
+    TestFrontEnd& operator=(const TestFrontEnd&) = delete;
+
+    // Delivered through the keyboard callback during the next run's input poll.
+    void key_event(unsigned retro_key, bool down) { events_.push_back({0, retro_key, down}); }
+    // What RETRO_DEVICE_KEYBOARD answers for the key from now on.
+    void hold_key(unsigned retro_key, bool down) { held_keys_[retro_key] = down; }
+    // What RETRO_DEVICE_JOYPAD (id) or RETRO_DEVICE_ANALOG (index, id) answers from now on.
+    void set_button(unsigned id, bool down) { buttons_[id] = down; }
+    void set_axis(unsigned index, unsigned id, std::int16_t value) { axes_[{index, id}] = value; }
+    // Whether the frontend will show the next frames (RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE).
+    void set_showing(bool showing) { showing_ = showing; }
+
+    // One retro_run.
+    void run();
+    // Runs until after retro_run number `runs`, the script's events at their retraces.
+    void run_script_to(std::span<const KeyPress> script, std::uint64_t runs);
+
+    std::uint64_t runs() const { return runs_; }
+    // The last picture the core gave, 0x??RRGGBB words (320 x 200).
+    const std::vector<std::uint32_t>& picture() const { return picture_; }
+    // Every sample so far, left and right interleaved.
+    const std::vector<std::int16_t>& sound() const { return sound_; }
+    bool shutdown_asked() const { return shutdown_asked_; }
+    bool frame_was_duplicate() const { return duplicate_; }
+    retro_system_av_info av_info();
+    const std::vector<Descriptor>& descriptors() const { return descriptors_; }
+
+    std::size_t serialize_size();
+    std::vector<std::uint8_t> serialize();
+    bool unserialize(std::span<const std::uint8_t> state);
+
+  private:
+    struct Calls;
+    static TestFrontEnd* current;
+    struct Current {
+        explicit Current(TestFrontEnd* front_end) { current = front_end; }
+        ~Current() { current = nullptr; }
+    };
+
+    static bool environment(unsigned command, void* data);
+    static void video(const void* data, unsigned width, unsigned height, std::size_t pitch);
+    static std::size_t audio_batch(const std::int16_t* data, std::size_t frames);
+    static void input_poll();
+    static std::int16_t input_state(unsigned port, unsigned device, unsigned index, unsigned id);
+
+    void* library_ = nullptr;
+    Calls* calls_ = nullptr;
+    retro_keyboard_event_t keyboard_callback_ = nullptr;
+    std::vector<KeyPress> events_;
+    std::map<unsigned, bool> held_keys_;
+    std::map<unsigned, bool> buttons_;
+    std::map<std::pair<unsigned, unsigned>, std::int16_t> axes_;
+    bool showing_ = true;
+    std::uint64_t runs_ = 0;
+    std::vector<std::uint32_t> picture_;
+    std::vector<std::int16_t> sound_;
+    std::vector<Descriptor> descriptors_;
+    bool shutdown_asked_ = false;
+    bool duplicate_ = false;
+    bool no_game_ = false;
+};
+
+}  // namespace libretro_test
