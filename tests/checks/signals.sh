@@ -6,7 +6,9 @@
 #     trace and the same sound byte for byte (a window run: its --record file, whose last line
 #     says so);
 #   - a window run writes its settings back, unless the file was not read cleanly: then it is
-#     left exactly as it was.
+#     left exactly as it was; a saved size larger than the screen is fitted to it;
+#   - F12 in a window saves in the pictures folder user-dirs.dirs names, else in the data folder,
+#     and the line names the file.
 #
 #   signals.sh headless|window MRVOSK OUTDIR
 set -euo pipefail
@@ -63,7 +65,7 @@ start_run() {
         sleep 1.5
         return
     fi
-    XDG_CONFIG_HOME=$PWD/config SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 \
+    HOME=$PWD XDG_CONFIG_HOME=$PWD/config SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 \
         --record run.keys --trace run.jsonl --wav run.wav >run.out 2>run.err &
     game_pid=$!
     local window=
@@ -80,6 +82,8 @@ start_run() {
     xdotool keydown --window "$window" d
     sleep 1
     xdotool keyup --window "$window" d
+    xdotool key --window "$window" F12
+    sleep 0.3
     # One run is stopped while paused, when the process sleeps.
     if [ "$signal" = INT ]; then
         xdotool key --window "$window" Pause
@@ -93,6 +97,14 @@ for signal in INT TERM HUP; do
     cd "$dir"
     # The hangup run starts from a hand-edited file with a typo, which must survive.
     [ "$signal" = HUP ] && printf 'width = 1280\nheight = 96O\n' >config/mrvosk/settings.conf
+    # Another from a size for a far larger screen, and with a pictures folder.
+    pictures=$PWD/.local/share/mrvosk
+    if [ "$signal" = TERM ]; then
+        printf 'width = 16384\nheight = 12288\n' >config/mrvosk/settings.conf
+        printf 'XDG_PICTURES_DIR="$HOME/Pictures"\n' >config/user-dirs.dirs
+        pictures=$PWD/Pictures
+        mkdir -p "$pictures"
+    fi
     start_run
     kill -s "$signal" "$game_pid"
     status=0
@@ -100,7 +112,7 @@ for signal in INT TERM HUP; do
     game_pid=
     number=$(kill -l "$signal")
     [ "$status" -eq $((128 + number)) ] || fail "exit code $status, not $((128 + number)): $(cat run.err)"
-    line=$(grep -v '^mrvosk: warning: ' run.err) || true
+    line=$(tail -1 run.err)
     [[ "$line" =~ ^"mrvosk: stopped by SIG$signal at retrace "([0-9]+)"; every output is complete"$ ]] ||
         fail "the message: $(cat run.err)"
     retrace=${BASH_REMATCH[1]}
@@ -116,8 +128,13 @@ for signal in INT TERM HUP; do
                 fail "the hand-edited settings were written over"
             grep -q "leaving the file as it is" run.err || fail "no word that the file was kept"
         else
-            grep -q '^width = ' config/mrvosk/settings.conf || fail "no settings written"
+            width=$(sed -n 's/^width = //p' config/mrvosk/settings.conf)
+            [ -n "$width" ] || fail "no settings written"
+            [ "$width" -le 1024 ] || fail "a window $width wide on a screen 1024 wide"
         fi
+        shot=$(sed -n 's/^mrvosk: screenshot saved to //p' run.err)
+        [[ "$shot" == "$pictures"/mrvosk-*.png ]] || fail "the screenshot's line: $(cat run.err)"
+        [ "$(head -c 4 "$shot" | od -An -c | tr -d ' ')" = '211PNG' ] || fail "no PNG in $shot"
     fi
     replay_status=0
     "$game" --headless --time 1000 --keys "$keys" --max-retraces "$retrace" --trace replay.jsonl \
