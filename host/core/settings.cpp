@@ -195,15 +195,20 @@ struct SaveError : std::runtime_error {
                              step + ": " + system_reason(error_number) + ")") {}
 };
 
-// A save killed between writing its temporary file and renaming it leaves "settings.conf.XXXXXX"
-// behind. One older than a minute belongs to no save still running; it goes.
+// The temporary file of a save: "settings.conf.saving-XXXXXX", a name no player gives a copy
+// of their own ("settings.conf.backup" has six letters too).
+constexpr std::string_view kSavingMark = ".saving-";
+constexpr std::size_t kUniqueLetters = 6;
+
+// A save killed between writing its temporary file and renaming it leaves the file behind. One
+// older than a minute belongs to no save still running; it goes.
 void remove_abandoned_temporaries(const std::filesystem::path& path) {
-    const std::string prefix = path.filename().string() + ".";
+    const std::string prefix = path.filename().string() + std::string(kSavingMark);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
         struct stat info {};
-        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+        if (name.size() != prefix.size() + kUniqueLetters || !name.starts_with(prefix) ||
             ::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
             info.st_mtime > std::time(nullptr) - 60) {
             continue;
@@ -231,9 +236,11 @@ void save_settings(const std::filesystem::path& path, const WindowSettings& sett
     std::filesystem::create_directories(folder, error);
     if (error) throw SaveError(path, "cannot make the folder", error.value());
     remove_abandoned_temporaries(path);
-    std::string temporary = path.string() + ".XXXXXX";
+    std::string temporary = path.string() + std::string(kSavingMark) + "XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw SaveError(path, "cannot create a temporary file", errno);
+    // The new file keeps the permissions the player gave the old one.
+    if (struct stat old{}; ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     int failure = write_all(fd, format_settings(settings));
     // The data reaches the disk before the name does, so a crash leaves the old file or the new.
     if (failure == 0 && ::fsync(fd) != 0) failure = errno;

@@ -218,14 +218,17 @@ TEST(Settings, SavingReplacesTheFileWhole) {
 TEST(Settings, ASaveRemovesWhatAKilledSaveLeftBehind) {
     const fs::path folder = fresh_folder("leftovers");
     const fs::path path = folder / "settings.conf";
-    const fs::path killed = folder / "settings.conf.Ab12Cd";
-    const fs::path running = folder / "settings.conf.Ef34Gh";  // another save, this very moment
-    const fs::path other = folder / "settings.conf.bak";       // the player's own
+    const fs::path killed = folder / "settings.conf.saving-Ab12Cd";
+    const fs::path running = folder / "settings.conf.saving-Ef34Gh";  // a save this very moment
+    const fs::path other = folder / "settings.conf.backup";           // the player's own
     for (const fs::path& file : {killed, running, other}) write_text(file, "width = 6");
     const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(killed, an_hour_ago);
     fs::last_write_time(other, an_hour_ago);
+    write_text(path, "");
+    fs::permissions(path, fs::perms(0640));
     save_settings(path, WindowSettings{});
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640)) << "the player's permissions";
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(other));
