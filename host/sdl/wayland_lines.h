@@ -9,7 +9,7 @@
 namespace host {
 
 // Call before SDL's video starts; does nothing where there is no libwayland-client. After
-// `window_is_open()`, the library's lines go on to standard error in our voice.
+// `wayland_window_is_open()`, the library's lines go on to standard error in our voice.
 void hold_wayland_library_lines();
 // The library's last line since, without its newline; empty if none.
 std::string held_wayland_library_line();
