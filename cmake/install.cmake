@@ -1,7 +1,11 @@
 # What `cmake --install` puts under the prefix, laid out as Debian lays out a game: the program
 # in games/, the launcher, icons and AppStream metainfo under share/, the manual in section 6.
-# CPack turns the same tree into a .deb (cpack -G DEB in the build folder).
+# CPack turns the same tree into a .deb (cpack -G DEB in the build folder). The libretro core
+# goes where Debian's RetroArch looks for cores and their info files, in a package of its own,
+# libretro-mrvosk, as Debian names cores: RetroArch's players get it without the window's
+# program and SDL, and the game's players without a core they have no frontend for.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 
 set(VOSK_APP_ID org.mrvosk.mrvosk)
 set(VOSK_RELEASE_DATE 2026-12-22)
@@ -49,23 +53,50 @@ install(FILES ${vosk_generated}/mrvosk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/
 install(FILES ${vosk_packaging}/copyright ${vosk_generated}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+if(VOSK_LIBRETRO)
+    install(TARGETS mrvosk_libretro LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/libretro
+        COMPONENT libretro)
+    install(FILES ${CMAKE_BINARY_DIR}/mrvosk_libretro.info
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/libretro/info COMPONENT libretro)
+    install(FILES ${vosk_packaging}/copyright ${vosk_generated}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libretro-mrvosk COMPONENT libretro)
+endif()
+
 # --- the Debian package --------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mrvosk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Mr. Vosk developers <team@mrvosk.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "top-down maze game for a VGA PC, re-created")
-# CPack puts the summary on the first line and indents the rest; an empty line parts paragraphs.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+# Each package's description is its own summary line, then paragraphs that CPack indents, parted
+# by an empty line. (With CPACK_PACKAGE_DESCRIPTION_SUMMARY set, CPack would put that one summary
+# on both packages.)
+set(vosk_game_paragraph
     "Find the staircase that leads out of each maze. Ten floppy disks lie on the
 floor to collect on the way, and fifteen wanderers roam the corridors: touch
 one and you are sent back to the start of the level. Every level is a new
-random maze.
+random maze.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# One package a component: the game as mrvosk, the core as libretro-mrvosk.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME mrvosk)
+set(CPACK_COMPONENT_GAME_DESCRIPTION "top-down maze game for a VGA PC, re-created
+${vosk_game_paragraph}
 
 The game runs on a small emulated PC with an unchained 256-colour VGA, a PC
 speaker and a keyboard controller, in a window with sound, or headless for
 automation, where a key script replays a session bit for bit.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(VOSK_LIBRETRO)
+    list(APPEND CPACK_COMPONENTS_ALL libretro)
+    set(CPACK_DEBIAN_LIBRETRO_PACKAGE_NAME libretro-mrvosk)
+    set(CPACK_DEBIAN_LIBRETRO_PACKAGE_ENHANCES retroarch)
+    set(CPACK_COMPONENT_LIBRETRO_DESCRIPTION "maze game for a VGA PC, re-created - libretro core
+${vosk_game_paragraph}
+
+This package holds the game as a core for libretro frontends such as
+RetroArch, with save states, rewind and run-ahead. It needs no content:
+load the core and start it.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -11,8 +11,9 @@ build_dir=${1:-$source_dir/build/package}
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$source_dir" --preset package -B "$build_dir" \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build_dir" --parallel 8 >/dev/null
-rm -f "$build_dir"/mrvosk_*.deb
+rm -f "$build_dir"/mrvosk_*.deb "$build_dir"/libretro-mrvosk_*.deb
 (cd "$build_dir" && cpack -G DEB >/dev/null)
-ls "$build_dir"/mrvosk_*.deb
+ls "$build_dir"/*mrvosk_*.deb

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks of the installed files and the Debian package, one per call:
 #
-#   package_check.sh build            PKG   make the .deb (scripts/make-deb.sh) and install under PKG/prefix
+#   package_check.sh build            PKG   make the .debs (scripts/make-deb.sh) and install under PKG/prefix
 #   package_check.sh desktop          PKG   the launcher validates, with nothing to say
 #   package_check.sh metainfo         PKG   the AppStream metainfo validates offline
-#   package_check.sh lintian          PKG   lintian finds no error in the .deb
+#   package_check.sh lintian          PKG   lintian finds no error in the .debs
+#   package_check.sh libretro         PKG   libretro-mrvosk holds the core and its info where RetroArch looks
 #   package_check.sh manual           PKG   the manual renders with no warning
 #   package_check.sh manual-options   PKG   every option of --help is in the manual, and back
 #   package_check.sh icons            PKG   every hicolor icon is a square RGBA PNG of its size
@@ -44,7 +45,27 @@ metainfo)
     ;;
 lintian)
     # Running as root (CI) lintian says it is not recommended; that is not about the package.
-    lintian --fail-on error,warning "$pkg"/build/mrvosk_*.deb
+    lintian --fail-on error,warning "$pkg"/build/mrvosk_*.deb "$pkg"/build/libretro-mrvosk_*.deb
+    ;;
+libretro)
+    triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    core=usr/lib/$triplet/libretro/mrvosk_libretro.so
+    info=usr/share/libretro/info/mrvosk_libretro.info
+    files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort; }
+    expected=$(printf '%s\n' "$core" "$info" usr/share/doc/libretro-mrvosk/changelog.gz \
+        usr/share/doc/libretro-mrvosk/copyright | sort)
+    got=$(files "$pkg"/build/libretro-mrvosk_*.deb)
+    [ "$got" = "$expected" ] || fail "libretro-mrvosk holds:"$'\n'"$got"
+    ! files "$pkg"/build/mrvosk_*.deb | grep -q libretro || fail "the game's package holds the core"
+    dpkg-deb -f "$pkg"/build/libretro-mrvosk_*.deb Enhances | grep -qx retroarch ||
+        fail "libretro-mrvosk does not say it enhances retroarch"
+    # Only the libretro calls leave the core.
+    exported=$(nm -D --defined-only "$prefix/lib/$triplet/libretro/mrvosk_libretro.so" |
+        awk '{ print $3 }' | grep -v '^retro_' || true)
+    [ -z "$exported" ] || fail "the core exports more than the retro_ calls:" $exported
+    for field in 'display_name = "Mr. Vosk"' 'license = "MIT"' 'supports_no_game = "true"'; do
+        grep -qxF "$field" "$share/libretro/info/mrvosk_libretro.info" || fail "the info file lacks $field"
+    done
     ;;
 manual)
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
