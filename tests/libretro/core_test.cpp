@@ -6,13 +6,21 @@
 #include <cmath>
 
 #include "acceptance_support.h"
-#include "test_front_end.h"
+#include "tools/libretro_frontend/frontend.h"
 
 namespace libretro_test {
+
+using namespace libretro_frontend;
 namespace {
 
 // Through both screens into the maze, a walk east with the speed key and a look north, a sound
 // sequence, then Esc. The shots fall on the title, the level screen, the walk and the look.
+// A copy of the core of the test's own, as RetroArch loads a second instance.
+Frontend core_copy(const std::string& name, std::int64_t calendar_time) {
+    return Frontend(VOSK_LIBRETRO_CORE, std::string(VOSK_TEST_OUTPUT) + "/libretro/" + name,
+                    calendar_time);
+}
+
 const std::string kPlay =
     "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
     "330 down D\n331 down LShift\n420 up LShift\n430 up D\n"
@@ -30,7 +38,7 @@ std::vector<std::uint8_t> rgb_of(const std::vector<std::uint32_t>& picture) {
 }
 
 // Runs the core to the end of the script, keeping the picture after each shot's retrace.
-std::map<int, std::vector<std::uint8_t>> pictures_at_shots(TestFrontEnd& core,
+std::map<int, std::vector<std::uint8_t>> pictures_at_shots(Frontend& core,
                                                            std::span<const KeyPress> script) {
     std::map<int, std::vector<std::uint8_t>> pictures;
     for (int shot : kShots) {
@@ -55,7 +63,7 @@ void expect_pictures_match(const std::map<int, std::vector<std::uint8_t>>& pictu
 }
 
 TEST(LibretroCore, SaysWhatItShowsAndPlays) {
-    TestFrontEnd core("core_av.so", 1000);
+    Frontend core = core_copy("core_av.so", 1000);
     const retro_system_av_info info = core.av_info();
     EXPECT_EQ(info.geometry.base_width, 320u);
     EXPECT_EQ(info.geometry.base_height, 200u);
@@ -65,7 +73,7 @@ TEST(LibretroCore, SaysWhatItShowsAndPlays) {
 }
 
 TEST(LibretroCore, KeyboardCallbackPlaysAsTheHeadlessProgram) {
-    TestFrontEnd core("core_callback.so", 1000);
+    Frontend core = core_copy("core_callback.so", 1000);
     const std::vector<KeyPress> script = key_presses(kPlay);
     expect_pictures_match(pictures_at_shots(core, script));
 
@@ -91,7 +99,7 @@ TEST(LibretroCore, KeyboardCallbackPlaysAsTheHeadlessProgram) {
 // The same keys found held when the core asks (RETRO_DEVICE_KEYBOARD) from the retrace of their
 // press to that of their release.
 TEST(LibretroCore, PolledKeyboardPlaysAsTheHeadlessProgram) {
-    TestFrontEnd core("core_polled.so", 1000);
+    Frontend core = core_copy("core_polled.so", 1000);
     const std::vector<KeyPress> script = key_presses(kPlay);
     std::map<int, std::vector<std::uint8_t>> pictures;
     for (int shot : kShots) {
@@ -118,7 +126,7 @@ TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
         acceptance::play({.tag = "libretro_pad", .keys = keys, .shots = {400, 455, 520}});
     ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
 
-    TestFrontEnd core("core_pad.so", 1000);
+    Frontend core = core_copy("core_pad.so", 1000);
     const auto at = [&core](std::uint64_t retrace, auto change) {
         core.run_script_to({}, retrace - 1);
         change();
@@ -147,7 +155,7 @@ TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
 }
 
 TEST(LibretroCore, NamesTheGamesActionsForRemapping) {
-    TestFrontEnd core("core_descriptors.so", 1000);
+    Frontend core = core_copy("core_descriptors.so", 1000);
     std::map<unsigned, std::string> buttons;
     for (const Descriptor& d : core.descriptors()) {
         if (d.device == RETRO_DEVICE_JOYPAD) buttons[d.id] = d.description;
@@ -167,8 +175,8 @@ TEST(LibretroCore, TwoInstancesSideBySideStayApart) {
         {.tag = "libretro_other", .keys = other_keys, .time = 2000, .shots = kShots});
     ASSERT_EQ(other_native.result.exit_code, 0) << other_native.result.err;
 
-    TestFrontEnd first("core_first.so", 1000);
-    TestFrontEnd second("core_second.so", 2000);
+    Frontend first = core_copy("core_first.so", 1000);
+    Frontend second = core_copy("core_second.so", 2000);
     const std::vector<KeyPress> first_script = key_presses(kPlay);
     const std::vector<KeyPress> second_script = key_presses(other_keys);
     std::map<int, std::vector<std::uint8_t>> first_pictures, second_pictures;
@@ -191,7 +199,7 @@ TEST(LibretroCore, TwoInstancesSideBySideStayApart) {
 // A frontend running frames it will not show gets the frame again, and the game's run does not
 // change (the next shown frame is the headless one).
 TEST(LibretroCore, FramesNotShownAreNotComposedAndChangeNothing) {
-    TestFrontEnd core("core_hidden.so", 1000);
+    Frontend core = core_copy("core_hidden.so", 1000);
     const std::vector<KeyPress> script = key_presses(kPlay);
     core.run_script_to(script, 340);
     core.set_showing(false);

@@ -1,4 +1,4 @@
-#include "test_front_end.h"
+#include "tools/libretro_frontend/frontend.h"
 
 #include <dlfcn.h>
 
@@ -11,9 +11,9 @@
 #include "host/input/physical_keys.h"
 #include "host/libretro/retro_keys.h"
 
-namespace libretro_test {
+namespace libretro_frontend {
 
-struct TestFrontEnd::Calls {
+struct Frontend::Calls {
     void (*init)();
     void (*deinit)();
     void (*set_environment)(retro_environment_t);
@@ -30,7 +30,7 @@ struct TestFrontEnd::Calls {
     bool (*unserialize)(const void*, std::size_t);
 };
 
-TestFrontEnd* TestFrontEnd::current = nullptr;
+Frontend* Frontend::current = nullptr;
 
 namespace {
 
@@ -62,12 +62,10 @@ std::vector<KeyPress> key_presses(const std::string& script) {
     return presses;
 }
 
-TestFrontEnd::TestFrontEnd(const std::string& copy_name, std::int64_t calendar_time)
+Frontend::Frontend(const std::string& core, const std::string& copy, std::int64_t calendar_time)
     : calls_(new Calls{}) {
-    const std::filesystem::path copy = std::filesystem::path(VOSK_TEST_OUTPUT) / copy_name;
-    std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file(VOSK_LIBRETRO_CORE, copy,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+    std::filesystem::copy_file(core, copy, std::filesystem::copy_options::overwrite_existing);
     library_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) throw std::runtime_error(dlerror());
     find(library_, "retro_init", calls_->init);
@@ -99,7 +97,7 @@ TestFrontEnd::TestFrontEnd(const std::string& copy_name, std::int64_t calendar_t
     if (!loaded) throw std::runtime_error("the core did not start the game");
 }
 
-TestFrontEnd::~TestFrontEnd() {
+Frontend::~Frontend() {
     {
         Current in(this);
         calls_->unload_game();
@@ -109,8 +107,8 @@ TestFrontEnd::~TestFrontEnd() {
     delete calls_;
 }
 
-bool TestFrontEnd::environment(unsigned command, void* data) {
-    TestFrontEnd& self = *current;
+bool Frontend::environment(unsigned command, void* data) {
+    Frontend& self = *current;
     switch (command) {
         case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME:
             self.no_game_ = *static_cast<const bool*>(data);
@@ -138,8 +136,8 @@ bool TestFrontEnd::environment(unsigned command, void* data) {
     }
 }
 
-void TestFrontEnd::video(const void* data, unsigned width, unsigned height, std::size_t pitch) {
-    TestFrontEnd& self = *current;
+void Frontend::video(const void* data, unsigned width, unsigned height, std::size_t pitch) {
+    Frontend& self = *current;
     self.duplicate_ = data == nullptr;
     if (data == nullptr) return;
     if (width != 320 || height != 200 || pitch != 320 * 4) throw std::runtime_error("odd frame");
@@ -147,13 +145,13 @@ void TestFrontEnd::video(const void* data, unsigned width, unsigned height, std:
     self.picture_.assign(words, words + width * height);
 }
 
-std::size_t TestFrontEnd::audio_batch(const std::int16_t* data, std::size_t frames) {
+std::size_t Frontend::audio_batch(const std::int16_t* data, std::size_t frames) {
     current->sound_.insert(current->sound_.end(), data, data + frames * 2);
     return frames;
 }
 
-void TestFrontEnd::input_poll() {
-    TestFrontEnd& self = *current;
+void Frontend::input_poll() {
+    Frontend& self = *current;
     std::vector<KeyPress> events;
     events.swap(self.events_);
     for (const KeyPress& event : events) {
@@ -163,9 +161,8 @@ void TestFrontEnd::input_poll() {
     }
 }
 
-std::int16_t TestFrontEnd::input_state(unsigned port, unsigned device, unsigned index,
-                                       unsigned id) {
-    TestFrontEnd& self = *current;
+std::int16_t Frontend::input_state(unsigned port, unsigned device, unsigned index, unsigned id) {
+    Frontend& self = *current;
     if (port != 0) return 0;
     const auto value = [](const auto& map, const auto& key) {
         const auto it = map.find(key);
@@ -183,13 +180,13 @@ std::int16_t TestFrontEnd::input_state(unsigned port, unsigned device, unsigned 
     }
 }
 
-void TestFrontEnd::run() {
+void Frontend::run() {
     Current in(this);
     calls_->run();
     ++runs_;
 }
 
-void TestFrontEnd::run_script_to(std::span<const KeyPress> script, std::uint64_t runs) {
+void Frontend::run_script_to(std::span<const KeyPress> script, std::uint64_t runs) {
     while (runs_ < runs) {
         for (const KeyPress& press : script) {
             if (press.retrace == runs_ + 1) key_event(press.retro_key, press.down);
@@ -198,28 +195,28 @@ void TestFrontEnd::run_script_to(std::span<const KeyPress> script, std::uint64_t
     }
 }
 
-retro_system_av_info TestFrontEnd::av_info() {
+retro_system_av_info Frontend::av_info() {
     Current in(this);
     retro_system_av_info info{};
     calls_->get_system_av_info(&info);
     return info;
 }
 
-std::size_t TestFrontEnd::serialize_size() {
+std::size_t Frontend::serialize_size() {
     Current in(this);
     return calls_->serialize_size();
 }
 
-std::vector<std::uint8_t> TestFrontEnd::serialize() {
+std::vector<std::uint8_t> Frontend::serialize() {
     Current in(this);
     std::vector<std::uint8_t> state(calls_->serialize_size());
     if (!calls_->serialize(state.data(), state.size())) state.clear();
     return state;
 }
 
-bool TestFrontEnd::unserialize(std::span<const std::uint8_t> state) {
+bool Frontend::unserialize(std::span<const std::uint8_t> state) {
     Current in(this);
     return calls_->unserialize(state.data(), state.size());
 }
 
-}  // namespace libretro_test
+}  // namespace libretro_frontend

@@ -1,8 +1,8 @@
-// A small libretro frontend for the tests: it loads a copy of the core of its own (as RetroArch
-// loads a second instance for run-ahead), starts it with no content, and runs it frame by frame
-// with keys through the keyboard callback (delivered while the core polls, as RetroArch does),
-// keys held down (RETRO_DEVICE_KEYBOARD) and RetroPad controls, keeping the last picture and all
-// the sound.
+// A small libretro frontend for the tests and the timing run: it loads a copy of the core of its
+// own (as RetroArch loads a second instance for run-ahead), starts it with no content, and runs it
+// frame by frame with keys through the keyboard callback (delivered while the core polls, as
+// RetroArch does), keys held down (RETRO_DEVICE_KEYBOARD) and RetroPad controls, keeping the last
+// picture and all the sound.
 #pragma once
 
 #include <libretro.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace libretro_test {
+namespace libretro_frontend {
 
 struct Descriptor {
     unsigned device, index, id;
@@ -31,14 +31,14 @@ struct KeyPress {
 // core's retro_key table.
 std::vector<KeyPress> key_presses(const std::string& script);
 
-class TestFrontEnd {
+class Frontend {
   public:
-    // `copy_name` names the copy of the .so under the test output directory. The game's calendar
+    // Loads a copy of `core` at `copy` (a path of its own for each instance). The game's calendar
     // is `calendar_time` (MRVOSK_TIME).
-    TestFrontEnd(const std::string& copy_name, std::int64_t calendar_time);
-    ~TestFrontEnd();
-    TestFrontEnd(const TestFrontEnd&) = delete;
-    TestFrontEnd& operator=(const TestFrontEnd&) = delete;
+    Frontend(const std::string& core, const std::string& copy, std::int64_t calendar_time);
+    ~Frontend();
+    Frontend(const Frontend&) = delete;
+    Frontend& operator=(const Frontend&) = delete;
 
     // Delivered through the keyboard callback during the next run's input poll.
     void key_event(unsigned retro_key, bool down) { events_.push_back({0, retro_key, down}); }
@@ -71,9 +71,9 @@ class TestFrontEnd {
 
   private:
     struct Calls;
-    static TestFrontEnd* current;
+    static Frontend* current;
     struct Current {
-        explicit Current(TestFrontEnd* front_end) { current = front_end; }
+        explicit Current(Frontend* front_end) { current = front_end; }
         ~Current() { current = nullptr; }
     };
 
@@ -100,4 +100,4 @@ class TestFrontEnd {
     bool no_game_ = false;
 };
 
-}  // namespace libretro_test
+}  // namespace libretro_frontend
