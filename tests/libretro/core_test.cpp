@@ -48,9 +48,15 @@ std::map<int, std::vector<std::uint8_t>> pictures_at_shots(Frontend& core,
     return pictures;
 }
 
+// Files of the test's own: ctest runs the tests side by side.
+std::string test_tag(const std::string& what) {
+    return std::string("libretro_") + what + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 const acceptance::GameRun& native_run() {
-    static const acceptance::GameRun run =
-        acceptance::play({.tag = "libretro_native", .keys = kPlay, .shots = kShots, .sound = true});
+    static const acceptance::GameRun run = acceptance::play(
+        {.tag = test_tag("native"), .keys = kPlay, .shots = kShots, .sound = true});
     return run;
 }
 
@@ -123,7 +129,7 @@ TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
         "330 down D\n331 down LShift\n420 up LShift\n430 up D\n"
         "440 down Up\n470 up Up\n560 down Esc\n563 up Esc\n";
     const acceptance::GameRun native =
-        acceptance::play({.tag = "libretro_pad", .keys = keys, .shots = {400, 455, 520}});
+        acceptance::play({.tag = test_tag("pad"), .keys = keys, .shots = {400, 455, 520}});
     ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
 
     Frontend core = core_copy("core_pad.so", 1000);
@@ -172,7 +178,7 @@ TEST(LibretroCore, TwoInstancesSideBySideStayApart) {
         "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
         "330 down S\n430 up S\n560 down Esc\n563 up Esc\n";
     const acceptance::GameRun other_native = acceptance::play(
-        {.tag = "libretro_other", .keys = other_keys, .time = 2000, .shots = kShots});
+        {.tag = test_tag("other"), .keys = other_keys, .time = 2000, .shots = kShots});
     ASSERT_EQ(other_native.result.exit_code, 0) << other_native.result.err;
 
     Frontend first = core_copy("core_first.so", 1000);

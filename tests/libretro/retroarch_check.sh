@@ -21,7 +21,7 @@ fail() {
 
 # A sanitizer build of the core needs the sanitizer runtimes loaded first.
 preload=()
-if ldd "$core" | grep -q libasan; then
+if ldd "$core" | grep libasan >/dev/null; then
     preload=(env "LD_PRELOAD=$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
              ASAN_OPTIONS=detect_leaks=0)
 fi
