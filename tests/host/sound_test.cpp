@@ -170,9 +170,9 @@ TEST(WavWriter, StopsWhenFullInsteadOfWrappingTheSizes) {
         wav.write({4, 5, 6});
         ADD_FAILURE() << "wrote past the limit";
     } catch (const RunError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "'" + path.substr(0, kQuotedLength) +
-                      "...' is full: a WAV file holds at most 4 GiB, 12 h 25 min of sound");
+        EXPECT_EQ(
+            std::string(error.what()),
+            quoted_input(path) + " is full: a WAV file holds at most 4 GiB, 12 h 25 min of sound");
     }
     wav.write({7, 8});
     wav.close();
