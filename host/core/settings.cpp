@@ -228,9 +228,22 @@ int write_all(int fd, std::string_view text) {
     return 0;
 }
 
+// A settings file that is a symbolic link (a dotfile manager's) stays one: the file it points to
+// is the one replaced.
+std::filesystem::path followed_links(std::filesystem::path path) {
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
 }  // namespace
 
-void save_settings(const std::filesystem::path& path, const WindowSettings& settings) {
+void save_settings(const std::filesystem::path& link, const WindowSettings& settings) {
+    const std::filesystem::path path = followed_links(link);
     const std::filesystem::path folder = path.parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -65,7 +65,8 @@ LoadedSettings settings_from_text(std::string_view text, const std::filesystem::
 LoadedSettings load_settings(const std::filesystem::path& path);
 // Writes a temporary file beside `path` and renames it over, so the file is never seen half
 // written; makes the folder if needed, and first removes what a save that was killed part way
-// left behind. Throws std::runtime_error with the reason of the first step that failed.
+// left behind. A symbolic link stays one: the file it points to is replaced. Throws
+// std::runtime_error with the reason of the first step that failed.
 void save_settings(const std::filesystem::path& path, const WindowSettings& settings);
 
 // The settings a window run starts with: what the command line says wins over the file.

@@ -215,6 +215,19 @@ TEST(Settings, SavingReplacesTheFileWhole) {
     EXPECT_EQ(files, 1) << "a temporary file was left behind";
 }
 
+TEST(Settings, ASettingsFileThatIsALinkStaysOne) {
+    const fs::path folder = fresh_folder("link");
+    fs::create_directories(folder / "dotfiles");
+    fs::create_directories(folder / "config");
+    write_text(folder / "dotfiles/settings.conf", "mute = yes\n");
+    const fs::path link = folder / "config/settings.conf";
+    fs::create_symlink("../dotfiles/settings.conf", link);
+    const WindowSettings saved{640, 480, 1, 2, true, true};
+    save_settings(link, saved);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(load_settings(folder / "dotfiles/settings.conf").settings, saved);
+}
+
 TEST(Settings, ASaveRemovesWhatAKilledSaveLeftBehind) {
     const fs::path folder = fresh_folder("leftovers");
     const fs::path path = folder / "settings.conf";
