@@ -50,11 +50,11 @@ std::size_t printable_utf8_length(std::string_view text) {
 
 }  // namespace
 
-std::string escaped_input(std::string_view text) {
+std::string escaped_input(std::string_view text, std::size_t longest) {
     std::string out;
     std::size_t shown = 0;
     std::size_t pos = 0;
-    while (pos < text.size() && shown < kQuotedLength) {
+    while (pos < text.size() && shown < longest) {
         if (const std::size_t length = printable_utf8_length(text.substr(pos)); length != 0) {
             out.append(text.substr(pos, length));
             pos += length;

@@ -21,8 +21,9 @@ struct RunError : std::runtime_error {
 // one-line message: control bytes, invisible characters (a byte-order mark, bidirectional
 // overrides) and bytes that are not UTF-8 written as \xNN, a backslash as
 // \\, and cut with "..." after kQuotedLength characters. quoted_input() puts it in single quotes.
+// A longer bound suits text that is no input but another program's words (a library's reason).
 constexpr std::size_t kQuotedLength = 60;
-std::string escaped_input(std::string_view text);
+std::string escaped_input(std::string_view text, std::size_t longest = kQuotedLength);
 std::string quoted_input(std::string_view text);
 
 // The reason of the last failed system call (errno), for "cannot write 'x': reason".

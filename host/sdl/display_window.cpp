@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "host/core/errors.h"
-#include "host/sdl/wayland_lines.h"
+#include "host/sdl/library_lines.h"
 
 namespace host {
 namespace {
@@ -37,19 +37,16 @@ void require_a_display() {
     if (!x11 && !wayland) fail_to_open("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     // Try only the servers the environment names, so a missing one fails quietly.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
-    if (wayland) hold_wayland_library_lines();
 }
 
-// SDL says only "wayland not available"; the library may have said why.
-std::string video_start_failure() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (std::getenv("SDL_VIDEODRIVER") != nullptr || std::getenv("DISPLAY") != nullptr ||
-        wayland == nullptr) {
-        return SDL_GetError();
-    }
-    const std::string why = held_wayland_library_line();
-    return "the Wayland display " + quoted_input(wayland) + " cannot be reached" +
-           (why.empty() ? "" : ": " + why);
+// SDL's video started with the display libraries' own lines held (library_lines.h). SDL says
+// only "x11 not available"; the library may have said why.
+void start_video() {
+    HeldLibraryLines held;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+    const std::string sdl_reason = SDL_GetError();
+    const std::string why = held.take_first_line();
+    fail_to_open(why.empty() ? sdl_reason : sdl_reason + ": " + why);
 }
 
 void require_a_visible_driver() {
@@ -89,7 +86,7 @@ bool on_a_screen(int x, int y, int width, int height) {
 
 DisplayWindow::DisplayWindow(const WindowSettings& settings) {
     require_a_display();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail_to_open(video_start_failure());
+    start_video();
     require_a_visible_driver();
     // The window's framebuffer is written directly. On X11 that is a shared-memory image, the
     // cheapest way there is; letting SDL put a GL renderer behind it would, without a GPU
@@ -119,7 +116,6 @@ DisplayWindow::DisplayWindow(const WindowSettings& settings) {
                        " window on the display (" + reason + ")");
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    wayland_window_is_open();
 }
 
 DisplayWindow::~DisplayWindow() {

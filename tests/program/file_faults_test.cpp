@@ -182,9 +182,8 @@ const std::vector<FaultCase>& fault_cases() {
          {},
          kProgramHasWindow ? 1 : 2,
          kProgramHasWindow
-             ? "cannot open a window (the Wayland display 'wayland-0' cannot be reached: "
-               "XDG_RUNTIME_DIR is invalid or not set in the environment); without a display, "
-               "use --headless"
+             ? "cannot open a window (wayland not available: XDG_RUNTIME_DIR is invalid or not "
+               "set in the environment); without a display, use --headless"
              : kNoWindowSupport,
          {{"t.jsonl", std::nullopt}},
          "env -u DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-0 HOME=."},
