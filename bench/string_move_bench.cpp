@@ -1,7 +1,8 @@
 // REP MOVSB and REP STOSB over video memory, the wide moves against the byte loop they stand
 // for, on the game's own shapes: a page blit (17,472 latched bytes with Bit Mask 0), one row of a
-// cached tile (4 bytes) and a page clear. As in a headless run, retraces come and go but no frame
-// is composed.
+// cached tile (4 bytes) and a page clear. Then plain byte writes as the drawing code makes them:
+// a sprite plane by plane (a Map Mask write before each plane's 64 bytes), and one row of bytes
+// into all planes. As in a headless run, retraces come and go but no frame is composed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,9 +80,44 @@ void BM_PageClear(benchmark::State& state) {
     count_bytes(state, kPageBytes);
 }
 
+// A 16x16 sprite in unchained mode: for each of the four planes a Map Mask write, then four
+// bytes on each of 16 rows, Bit Mask FFh.
+void BM_SpritePlaneByPlane(benchmark::State& state) {
+    const auto pc = latched_copy_machine(state);
+    write_indexed(*pc, 0x3CE, 0x08, 0xFF);
+    std::uint8_t colour = 0;
+    for (auto _ : state) {
+        for (int plane = 0; plane < 4; ++plane) {
+            write_indexed(*pc, 0x3C4, 0x02, static_cast<std::uint8_t>(1 << plane));
+            for (int row = 0; row < 16; ++row) {
+                const auto address = static_cast<std::uint16_t>(kPageA + row * kStride);
+                for (int q = 0; q < 4; ++q) {
+                    pc->vram_write(static_cast<std::uint16_t>(address + q), ++colour);
+                }
+            }
+        }
+    }
+    count_bytes(state, 4 * 16 * 4);
+}
+
+// One row of the page written byte by byte into all four planes.
+void BM_PlainWriteRow(benchmark::State& state) {
+    const auto pc = latched_copy_machine(state);
+    write_indexed(*pc, 0x3CE, 0x08, 0xFF);
+    std::uint8_t colour = 0;
+    for (auto _ : state) {
+        for (std::uint16_t x = 0; x < kStride; ++x) {
+            pc->vram_write(static_cast<std::uint16_t>(kPageA + x), ++colour);
+        }
+    }
+    count_bytes(state, kStride);
+}
+
 BENCHMARK(BM_PageBlit)->ArgName("byte_loop")->Arg(0)->Arg(1);
 BENCHMARK(BM_PageBlitByRows)->ArgName("byte_loop")->Arg(0)->Arg(1);
 BENCHMARK(BM_TileRow)->ArgName("byte_loop")->Arg(0)->Arg(1);
 BENCHMARK(BM_PageClear)->ArgName("byte_loop")->Arg(0)->Arg(1);
+BENCHMARK(BM_SpritePlaneByPlane)->ArgName("byte_loop")->Arg(0);
+BENCHMARK(BM_PlainWriteRow)->ArgName("byte_loop")->Arg(0);
 
 }  // namespace

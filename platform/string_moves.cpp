@@ -17,10 +17,6 @@ int step_of(Pc::Direction direction) {
     return direction == Pc::Direction::Up ? +1 : -1;
 }
 
-std::uint16_t advance(std::uint16_t offset, std::uint32_t count, int step) {
-    return static_cast<std::uint16_t>(offset + static_cast<std::int64_t>(step) * count);
-}
-
 }  // namespace
 
 // The last cycle of byte b ends at now + b * cost; a retrace due at or before it fires there.
@@ -58,11 +54,11 @@ void Pc::vram_move(std::uint16_t dst, std::uint16_t src, std::uint16_t count, Di
     run_string_instruction(
         kMoveCycles, count,
         [&](std::uint32_t n) {
-            const std::uint8_t value = vram_read(advance(src, n, step));
-            vram_write(advance(dst, n, step), value);
+            const std::uint8_t value = vram_read(advance_offset(src, n, step));
+            vram_write(advance_offset(dst, n, step), value);
         },
         [&](std::uint32_t n, std::uint32_t run) {
-            vga_.move_memory(advance(dst, n, step), advance(src, n, step), run, step);
+            vga_.move_memory(advance_offset(dst, n, step), advance_offset(src, n, step), run, step);
         });
 }
 
@@ -70,9 +66,10 @@ void Pc::vram_fill(std::uint16_t dst, std::uint8_t value, std::uint16_t count,
                    Direction direction) {
     const int step = step_of(direction);
     run_string_instruction(
-        kFillCycles, count, [&](std::uint32_t n) { vram_write(advance(dst, n, step), value); },
+        kFillCycles, count,
+        [&](std::uint32_t n) { vram_write(advance_offset(dst, n, step), value); },
         [&](std::uint32_t n, std::uint32_t run) {
-            vga_.fill_memory(advance(dst, n, step), value, run, step);
+            vga_.fill_memory(advance_offset(dst, n, step), value, run, step);
         });
 }
 

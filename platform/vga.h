@@ -10,8 +10,15 @@
 #include <cstdint>
 
 #include "platform/frame.h"
+#include "platform/vga_registers.h"
 
 namespace platform {
+
+// A string instruction's offset after `count` steps of +1 or -1, wrapping at 64 KiB as SI and DI
+// do within their segment.
+inline std::uint16_t advance_offset(std::uint16_t offset, std::uint32_t count, int step) {
+    return static_cast<std::uint16_t>(offset + static_cast<std::int64_t>(step) * count);
+}
 
 class Vga {
   public:
@@ -82,30 +89,36 @@ class Vga {
     void load_registers(const ModeRegisters& table);
 
     // Register blocks (vga_registers.cpp, vga_dac.cpp).
+    void write_sequencer(std::uint8_t value);
+    void write_graphics_controller(std::uint8_t value);
     void write_attribute_controller(std::uint8_t value);
     void write_crtc(std::uint8_t value);
     void write_dac_data(std::uint8_t value);
     std::uint8_t read_dac_data();
 
-    // Memory path (vga_memory.cpp).
-    bool memory_window_decoded() const;
-    bool writes_cpu_byte_as_is() const;
-    std::uint8_t rotated_cpu_byte(std::uint8_t value) const;
-    std::uint8_t plane_write_result(int plane, std::uint8_t rotated) const;
-    bool planar_paths_ready() const;
-    void copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step);
-    void note_write_run(std::uint16_t first, std::uint32_t count, int step);
-    void require_modelled_read_path() const;
-    void require_modelled_write_path() const;
-
-    std::uint8_t mode_ = 3;
-
     // The card's memory is 32 bits wide: one address holds a byte of each plane side by side, and
     // the latches load all four at once. Stored the same way, a latched copy or a fill of all
     // planes is one run of words, and a row of the display one run of bytes.
     using MemoryWord = std::array<std::uint8_t, 4>;
-    std::array<MemoryWord, 65536> memory_{};
-    MemoryWord latches_{};
+
+    // Memory path (vga_memory.cpp). The four plane bytes of one address are handled as one
+    // 32-bit word, so that the ALU and the store do all four planes at once; a mask in this form
+    // holds FFh in the byte of each plane it selects.
+    using PlaneWord = std::uint32_t;
+    void decode_memory_paths();
+    [[noreturn]] void refuse_read_path() const;
+    [[noreturn]] void refuse_write_path() const;
+    PlaneWord written_word(std::uint8_t value) const;
+    void store(std::uint16_t address, PlaneWord word, PlaneWord planes);
+    void copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step);
+    void fill_run(std::uint16_t dst, PlaneWord word, std::uint32_t count, int step);
+    void note_write_run(std::uint16_t first, std::uint32_t count, int step);
+
+    std::uint8_t mode_ = 3;
+
+    // Aligned as the word they are taken as.
+    alignas(PlaneWord) std::array<MemoryWord, 65536> memory_{};
+    alignas(PlaneWord) MemoryWord latches_{};
 
     std::array<std::uint8_t, 8> seq_{};
     std::uint8_t seq_index_ = 0;
@@ -127,10 +140,37 @@ class Vga {
     bool dac_reading_ = false;                   // DAC state (3C7h): last index written was 3C7h
     std::uint8_t dac_pel_mask_ = 0xFF;
 
-    // The memory path's modes were found modelled since the last sequencer or graphics
-    // controller write (checking on every access would cost more than the access).
-    bool read_path_checked_ = false;
-    bool write_path_checked_ = false;
+    // The CPU's memory path as the registers set it up. It is decoded again whenever a register
+    // it reads takes a new value (vga_registers.cpp), not for every byte that goes through it.
+    enum class ReadKind : std::uint8_t {
+        Unanswered,  // the memory window is not at A000: reads float high
+        Unmodelled,  // read mode 1 or odd/even addressing: the first read says so
+        Chained,     // chain-4: the address picks the plane
+        Planar,      // Read Map Select picks the plane
+    };
+    enum class WriteKind : std::uint8_t {
+        Unanswered,  // the memory window is not at A000: writes land nowhere
+        Unmodelled,  // write modes 1-3 or odd/even addressing: the first write says so
+        Latches,     // Bit Mask 0: every bit from the latches, the four-pixel copy
+        CpuByte,     // Bit Mask FFh, no rotation, Replace, no set/reset: how pixels are drawn
+        Alu,         // the rest of write mode 0: rotate, set/reset, function, Bit Mask
+    };
+    struct ReadPath {
+        ReadKind kind = ReadKind::Unanswered;
+        std::uint8_t plane = 0;  // Read Map Select
+    };
+    struct WritePath {
+        WriteKind kind = WriteKind::Unanswered;
+        bool chained = false;
+        std::uint8_t planes = 0;  // Map Mask bits 0-3
+        std::uint8_t rotate = 0;  // Data Rotate count
+        vga::AluFunction function = vga::AluFunction::Replace;
+        PlaneWord set_reset = 0;          // each plane's Set/Reset bit made a byte
+        PlaneWord set_reset_enabled = 0;  // the planes Enable Set/Reset gives set/reset
+        PlaneWord bit_mask = 0;           // Bit Mask in every plane
+    };
+    ReadPath read_path_;
+    WritePath write_path_;
 
     // Whether compose_if_changed has composed since the mode was set, whether anything it reads
     // besides memory has changed since, and the plane addresses written since.

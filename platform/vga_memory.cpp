@@ -1,6 +1,12 @@
 // The CPU's path into the four planes: address decoding (chain-4 or planar), the latches that
 // every read loads, and write mode 0 (rotate, set/reset, function with the latch, Bit Mask).
+//
+// The registers are decoded into a read path and a write path when one of them changes; a byte
+// that goes through only follows what was decoded. The four planes of an address are one 32-bit
+// word here: the ALU works on all four at once and one masked store lets the planes Map Mask
+// enables take their byte.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,24 +19,43 @@ using namespace vga;
 
 namespace {
 
-constexpr int kPlanes = 4;
-constexpr std::uint8_t kAllPlanes = 0x0F;
+using PlaneWord = std::uint32_t;
+using PlaneBytes = std::array<std::uint8_t, 4>;
 
-enum class Function { Replace = 0, And = 1, Or = 2, Xor = 3 };
+PlaneWord word_of(const PlaneBytes& bytes) {
+    return std::bit_cast<PlaneWord>(bytes);
+}
+
+// The same byte in every plane (the order of the bytes in the word does not matter for it).
+constexpr PlaneWord in_every_plane(std::uint8_t value) {
+    return value * PlaneWord{0x01010101};
+}
+
+// A register's plane bits 0-3 as a mask word: FFh in the byte of each plane whose bit is set.
+constexpr std::array<PlaneWord, 16> kPlaneMasks = [] {
+    std::array<PlaneWord, 16> masks{};
+    for (int bits = 0; bits < 16; ++bits) {
+        PlaneBytes bytes{};
+        for (int p = 0; p < 4; ++p) bytes[p] = (bits >> p) & 1 ? 0xFF : 0x00;
+        masks[bits] = std::bit_cast<PlaneWord>(bytes);
+    }
+    return masks;
+}();
+constexpr PlaneWord kEveryPlane = kPlaneMasks[kPlaneBits];
 
 std::uint8_t rotate_right(std::uint8_t value, int count) {
     return static_cast<std::uint8_t>((value >> count) | (value << ((8 - count) & 7)));
 }
 
-std::uint8_t combine(Function function, std::uint8_t data, std::uint8_t latch) {
+PlaneWord combine(AluFunction function, PlaneWord data, PlaneWord latches) {
     switch (function) {
-        case Function::And:
-            return data & latch;
-        case Function::Or:
-            return data | latch;
-        case Function::Xor:
-            return data ^ latch;
-        case Function::Replace:
+        case AluFunction::And:
+            return data & latches;
+        case AluFunction::Or:
+            return data | latches;
+        case AluFunction::Xor:
+            return data ^ latches;
+        case AluFunction::Replace:
             break;
     }
     return data;
@@ -39,116 +64,145 @@ std::uint8_t combine(Function function, std::uint8_t data, std::uint8_t latch) {
 // Chain-4: the two low address bits choose the plane and the plane address takes the CPU address
 // with A15-A14 moved into its two low bits. That is the same rotation the CRTC's doubleword mode
 // applies to its address counter, so a chained picture reads back as 4 pixels per address step.
-struct PlaneAccess {
-    std::uint8_t planes;  // bit p set: plane p is addressed
-    std::uint16_t address;
-};
-
-PlaneAccess decode(std::uint16_t offset, std::uint8_t memory_mode, std::uint8_t planes) {
-    if ((memory_mode & kChain4) == 0) return {planes, offset};
-    const auto plane_bit = static_cast<std::uint8_t>(1u << (offset & 3));
-    const auto address = static_cast<std::uint16_t>((offset & ~3u) | (offset >> 14));
-    return {static_cast<std::uint8_t>(planes & plane_bit), address};
+std::uint16_t chained_address(std::uint16_t offset) {
+    return static_cast<std::uint16_t>((offset & ~3u) | (offset >> 14));
 }
 
 // Odd/even addressing, the text modes' interleave of planes 0 and 1, is not modelled; the text
 // modes map their window at B8000h, out of A000's reach, so only a program mixing the two gets
 // here.
-void require_modelled_addressing(std::uint8_t memory_mode) {
-    if ((memory_mode & (kChain4 | kOddEvenOff)) == 0) {
-        throw std::logic_error("VGA: odd/even addressing at A000 is not modelled; memory mode = " +
-                               hex_byte(memory_mode));
-    }
+bool addressing_modelled(std::uint8_t memory_mode) {
+    return (memory_mode & (kChain4 | kOddEvenOff)) != 0;
+}
+
+[[noreturn]] void refuse_addressing(std::uint8_t memory_mode) {
+    throw std::logic_error("VGA: odd/even addressing at A000 is not modelled; memory mode = " +
+                           hex_byte(memory_mode));
 }
 
 }  // namespace
 
 // Graphics Misc bits 2-3 place the window: 0 = A0000h-BFFFFh, 1 = A0000h-AFFFFh, 2 and 3 are the
-// B0000h/B8000h text windows, which leave A000 unanswered.
-bool Vga::memory_window_decoded() const {
-    return ((gc_[kGcMisc] >> kMemoryMapShift) & 3) <= 1;
+// B0000h/B8000h text windows, which leave A000 unanswered. A register that is not modelled is
+// only refused when an access goes through it: a program may pass through such a setting on its
+// way to another.
+void Vga::decode_memory_paths() {
+    const std::uint8_t memory_mode = seq_[kSeqMemoryMode];
+    const std::uint8_t gc_mode = gc_[kGcMode];
+    const bool window = ((gc_[kGcMisc] >> kMemoryMapShift) & kMemoryMapMask) <= 1;
+    const bool chained = (memory_mode & kChain4) != 0;
+    const bool addressing = addressing_modelled(memory_mode);
+
+    read_path_.plane = gc_[kGcReadMapSelect] & kReadMapMask;
+    if (!window) {
+        read_path_.kind = ReadKind::Unanswered;
+    } else if (!addressing || (gc_mode & kReadMode1) != 0) {
+        read_path_.kind = ReadKind::Unmodelled;
+    } else {
+        read_path_.kind = chained ? ReadKind::Chained : ReadKind::Planar;
+    }
+
+    WritePath& w = write_path_;
+    w.chained = chained;
+    w.planes = seq_[kSeqMapMask] & kPlaneBits;
+    w.rotate = gc_[kGcDataRotate] & kRotateCountMask;
+    w.function = static_cast<AluFunction>((gc_[kGcDataRotate] >> kFunctionShift) & kFunctionMask);
+    w.set_reset = kPlaneMasks[gc_[kGcSetReset] & kPlaneBits];
+    w.set_reset_enabled = kPlaneMasks[gc_[kGcEnableSetReset] & kPlaneBits];
+    w.bit_mask = in_every_plane(gc_[kGcBitMask]);
+    if (!window) {
+        w.kind = WriteKind::Unanswered;
+    } else if (!addressing || (gc_mode & kWriteModeMask) != 0) {
+        w.kind = WriteKind::Unmodelled;
+    } else if (gc_[kGcBitMask] == 0) {
+        w.kind = WriteKind::Latches;
+    } else if (gc_[kGcBitMask] == 0xFF && gc_[kGcDataRotate] == 0 && w.set_reset_enabled == 0) {
+        w.kind = WriteKind::CpuByte;
+    } else {
+        w.kind = WriteKind::Alu;
+    }
 }
 
-void Vga::require_modelled_read_path() const {
+void Vga::refuse_read_path() const {
     if ((gc_[kGcMode] & kReadMode1) != 0) {
         throw std::logic_error("VGA: read mode 1 (colour compare) is not modelled; GC mode = " +
                                hex_byte(gc_[kGcMode]));
     }
-    require_modelled_addressing(seq_[kSeqMemoryMode]);
+    refuse_addressing(seq_[kSeqMemoryMode]);
 }
 
-void Vga::require_modelled_write_path() const {
+void Vga::refuse_write_path() const {
     const int write_mode = gc_[kGcMode] & kWriteModeMask;
     if (write_mode != 0) {
         throw std::logic_error(
             "VGA: write mode " + std::to_string(write_mode) +
             " is not modelled (only write mode 0 is); GC mode = " + hex_byte(gc_[kGcMode]));
     }
-    require_modelled_addressing(seq_[kSeqMemoryMode]);
+    refuse_addressing(seq_[kSeqMemoryMode]);
 }
 
 // Read mode 0: all four latches take the addressed byte of their plane; the CPU gets one of
 // them, picked by the address in chain-4 and by Read Map Select otherwise.
 std::uint8_t Vga::read_memory(std::uint16_t offset) {
-    if (!memory_window_decoded()) return 0xFF;
-    if (!read_path_checked_) {
-        require_modelled_read_path();
-        read_path_checked_ = true;
+    switch (read_path_.kind) {
+        case ReadKind::Unanswered:
+            return 0xFF;
+        case ReadKind::Unmodelled:
+            refuse_read_path();
+        case ReadKind::Chained:
+            latches_ = memory_[chained_address(offset)];
+            return latches_[offset & 3];
+        case ReadKind::Planar:
+            break;
     }
-    const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], kAllPlanes);
-    latches_ = memory_[access.address];
-    const bool chain4 = (seq_[kSeqMemoryMode] & kChain4) != 0;
-    return latches_[chain4 ? (offset & 3) : (gc_[kGcReadMapSelect] & 3)];
+    latches_ = memory_[offset];
+    return latches_[read_path_.plane];
 }
 
-// Write mode 0, per plane: the rotated CPU byte or the plane's set/reset value, combined with the
-// latch by the function, then Bit Mask picks each bit from that result (1) or the latch (0).
-std::uint8_t Vga::plane_write_result(int plane, std::uint8_t rotated) const {
-    const std::uint8_t bit_mask = gc_[kGcBitMask];
-    const auto function = static_cast<Function>((gc_[kGcDataRotate] >> kFunctionShift) & 3);
-    const bool set_reset_enabled = (gc_[kGcEnableSetReset] >> plane) & 1;
-    const std::uint8_t set_reset = ((gc_[kGcSetReset] >> plane) & 1) ? 0xFF : 0x00;
-    const std::uint8_t data = set_reset_enabled ? set_reset : rotated;
-    const std::uint8_t result = combine(function, data, latches_[plane]);
-    return static_cast<std::uint8_t>((result & bit_mask) | (latches_[plane] & ~bit_mask));
+// Write mode 0 for the four planes at once: the rotated CPU byte or each plane's set/reset
+// value, combined with the latch by the function; then Bit Mask picks each bit from that result
+// (1) or from the latch (0). With Bit Mask 0 that is the latches whatever the CPU wrote.
+Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
+    const PlaneWord latches = word_of(latches_);
+    const WritePath& w = write_path_;
+    switch (w.kind) {
+        case WriteKind::Latches:
+            return latches;
+        case WriteKind::CpuByte:
+            return in_every_plane(value);
+        default:
+            break;
+    }
+    const PlaneWord rotated = in_every_plane(rotate_right(value, w.rotate));
+    const PlaneWord data = (w.set_reset & w.set_reset_enabled) | (rotated & ~w.set_reset_enabled);
+    const PlaneWord result = combine(w.function, data, latches);
+    return (result & w.bit_mask) | (latches & ~w.bit_mask);
 }
 
-bool Vga::writes_cpu_byte_as_is() const {
-    return gc_[kGcBitMask] == 0xFF && gc_[kGcDataRotate] == 0 &&
-           (gc_[kGcEnableSetReset] & 0x0F) == 0;
+// The one store of the memory path: the planes in `planes` take their byte of `word`, the others
+// keep theirs. A plain write, a latched copy and a fill all end here.
+void Vga::store(std::uint16_t address, PlaneWord word, PlaneWord planes) {
+    MemoryWord& to = memory_[address];
+    if (planes == kEveryPlane) {
+        to = std::bit_cast<MemoryWord>(word);  // nothing to keep: the common case, made short
+    } else {
+        to = std::bit_cast<MemoryWord>((word & planes) | (word_of(to) & ~planes));
+    }
 }
 
-std::uint8_t Vga::rotated_cpu_byte(std::uint8_t value) const {
-    return rotate_right(value, gc_[kGcDataRotate] & kRotateCountMask);
-}
-
-// With Bit Mask 0 a write stores the latches: the four-pixel copy of the planar modes.
 void Vga::write_memory(std::uint16_t offset, std::uint8_t value) {
-    if (!memory_window_decoded()) return;
-    if (!write_path_checked_) {
-        require_modelled_write_path();
-        write_path_checked_ = true;
+    const WritePath& w = write_path_;
+    if (w.kind == WriteKind::Unanswered) return;
+    if (w.kind == WriteKind::Unmodelled) refuse_write_path();
+    std::uint8_t planes = w.planes;
+    std::uint16_t address = offset;
+    if (w.chained) {
+        planes &= static_cast<std::uint8_t>(1u << (offset & 3));
+        address = chained_address(offset);
     }
-    const PlaneAccess access = decode(offset, seq_[kSeqMemoryMode], seq_[kSeqMapMask] & kAllPlanes);
-    if (access.planes != 0) note_write(access.address);
-    if (gc_[kGcBitMask] == 0) {
-        // Every bit comes from the latches, whatever the data: the four-pixel copy.
-        for (int p = 0; p < kPlanes; ++p) {
-            if (access.planes & (1u << p)) memory_[access.address][p] = latches_[p];
-        }
-        return;
-    }
-    if (writes_cpu_byte_as_is()) {
-        // Bit Mask FFh, no rotation, no function, no set/reset: how pixels are drawn.
-        for (int p = 0; p < kPlanes; ++p) {
-            if (access.planes & (1u << p)) memory_[access.address][p] = value;
-        }
-        return;
-    }
-    const std::uint8_t rotated = rotated_cpu_byte(value);
-    for (int p = 0; p < kPlanes; ++p) {
-        if (access.planes & (1u << p)) memory_[access.address][p] = plane_write_result(p, rotated);
-    }
+    if (planes == 0) return;
+    note_write(address);
+    store(address, written_word(value), kPlaneMasks[planes]);
 }
 
 // --- string instructions ---------------------------------------------------------------------
@@ -164,10 +218,6 @@ namespace {
 
 constexpr std::uint32_t kOffsets = 0x10000;
 constexpr std::uint32_t kShortRun = 16;
-
-std::uint16_t advance(std::uint16_t offset, std::uint32_t count, int step) {
-    return static_cast<std::uint16_t>(offset + static_cast<std::int64_t>(step) * count);
-}
 
 // Bytes from offset on, stepping by step, before the offset wraps around 64 KiB.
 std::uint32_t bytes_before_wrap(std::uint16_t offset, int step) {
@@ -188,93 +238,88 @@ bool reads_own_writes(std::uint16_t dst, std::uint16_t src, std::uint32_t count,
 
 }  // namespace
 
-// Planar addressing in a decoded window, with both paths already found modelled: then an
-// address is the same in every plane and the checks of the first access have been made.
-bool Vga::planar_paths_ready() const {
-    return memory_window_decoded() && read_path_checked_ && write_path_checked_ &&
-           (seq_[kSeqMemoryMode] & kChain4) == 0;
-}
-
 void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
-    if ((seq_[kSeqMapMask] & kAllPlanes) == 0 || count == 0) return;
+    if (write_path_.planes == 0 || count == 0) return;
     const std::uint16_t low = run_low(first, count, step);
     note_write(low);
     note_write(static_cast<std::uint16_t>(low + (count - 1)));
 }
 
 // Neither offset wraps inside the run, and no byte is read after the run wrote it. The latches
-// end up holding the last word read, which the run had not changed yet.
+// end up holding the last word read, which the run had not changed yet. With every plane
+// enabled the masked store is a plain copy, so a long run is one memmove.
 void Vga::copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
-    const std::uint8_t map_mask = seq_[kSeqMapMask] & kAllPlanes;
-    latches_ = memory_[advance(src, count - 1, step)];
-    if (map_mask == kAllPlanes && count > kShortRun) {
+    const PlaneWord planes = kPlaneMasks[write_path_.planes];
+    latches_ = memory_[advance_offset(src, count - 1, step)];
+    if (planes == kEveryPlane && count > kShortRun) {
         std::memmove(&memory_[run_low(dst, count, step)], &memory_[run_low(src, count, step)],
                      count * sizeof(MemoryWord));
     } else {
         // A tile row, or planes that keep their bytes: word by word in the move's own order.
         for (std::uint32_t n = 0; n < count; ++n) {
-            MemoryWord& to = memory_[advance(dst, n, step)];
-            const MemoryWord& from = memory_[advance(src, n, step)];
-            if (map_mask == kAllPlanes) {
-                to = from;
-                continue;
-            }
-            for (int p = 0; p < kPlanes; ++p) {
-                if (map_mask & (1u << p)) to[p] = from[p];
-            }
+            store(advance_offset(dst, n, step), word_of(memory_[advance_offset(src, n, step)]),
+                  planes);
         }
     }
     note_write_run(dst, count, step);
 }
 
+// The offset does not wrap inside the run. A fill reads nothing, so the latches hold still and
+// every byte stores the same word; with every plane enabled and one byte in all of them (a
+// clear) that is a plain memset.
+void Vga::fill_run(std::uint16_t dst, PlaneWord word, std::uint32_t count, int step) {
+    const PlaneWord planes = kPlaneMasks[write_path_.planes];
+    const std::uint16_t low = run_low(dst, count, step);
+    if (planes == kEveryPlane && word == in_every_plane(word & 0xFF)) {
+        std::memset(&memory_[low], static_cast<int>(word & 0xFF), count * sizeof(MemoryWord));
+    } else {
+        for (std::uint32_t n = 0; n < count; ++n) {
+            store(static_cast<std::uint16_t>(low + n), word, planes);
+        }
+    }
+    note_write_run(dst, count, step);
+}
+
+// Planar, with Bit Mask 0: each byte stores in every enabled plane what its read just latched
+// from the same plane.
 void Vga::move_memory(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
+    const bool latched_copy =
+        read_path_.kind == ReadKind::Planar && write_path_.kind == WriteKind::Latches;
     while (count > 0) {
         std::uint32_t run = 1;
-        if (planar_paths_ready() && gc_[kGcBitMask] == 0) {
+        if (latched_copy) {
             run = std::min({count, bytes_before_wrap(dst, step), bytes_before_wrap(src, step)});
         }
         if (run > 1 && !reads_own_writes(dst, src, run, step)) {
             copy_latched_run(dst, src, run, step);
         } else {
             for (std::uint32_t n = 0; n < run; ++n) {
-                write_memory(advance(dst, n, step), read_memory(advance(src, n, step)));
+                write_memory(advance_offset(dst, n, step),
+                             read_memory(advance_offset(src, n, step)));
             }
         }
-        dst = advance(dst, run, step);
-        src = advance(src, run, step);
+        dst = advance_offset(dst, run, step);
+        src = advance_offset(src, run, step);
         count -= run;
     }
 }
 
+// Planar, in any modelled write mode 0: every byte stores the same word. Anything else (no
+// window, chain-4, a path that is refused) goes byte by byte.
 void Vga::fill_memory(std::uint16_t dst, std::uint8_t value, std::uint32_t count, int step) {
-    // The first write checks the path; without a decoded window no write lands at all.
-    while (count > 0 && !(memory_window_decoded() && write_path_checked_ &&
-                          (seq_[kSeqMemoryMode] & kChain4) == 0)) {
-        write_memory(dst, value);
-        dst = advance(dst, 1, step);
-        --count;
+    const WriteKind kind = write_path_.kind;
+    const bool planar_fill =
+        !write_path_.chained &&
+        (kind == WriteKind::Latches || kind == WriteKind::CpuByte || kind == WriteKind::Alu);
+    if (!planar_fill) {
+        for (std::uint32_t n = 0; n < count; ++n) write_memory(advance_offset(dst, n, step), value);
+        return;
     }
-    const std::uint8_t map_mask = seq_[kSeqMapMask] & kAllPlanes;
-    const std::uint8_t rotated = rotated_cpu_byte(value);
-    MemoryWord stored{};
-    for (int p = 0; p < kPlanes; ++p) stored[p] = plane_write_result(p, rotated);
+    const PlaneWord word = written_word(value);
     while (count > 0) {
         const std::uint32_t run = std::min(count, bytes_before_wrap(dst, step));
-        MemoryWord* const low = &memory_[run_low(dst, run, step)];
-        if (map_mask == kAllPlanes &&
-            stored == MemoryWord{stored[0], stored[0], stored[0], stored[0]}) {
-            std::memset(low, stored[0], run * sizeof(MemoryWord));  // a clear
-        } else if (map_mask == kAllPlanes) {
-            std::fill(low, low + run, stored);
-        } else {
-            for (MemoryWord* word = low; word != low + run; ++word) {
-                for (int p = 0; p < kPlanes; ++p) {
-                    if (map_mask & (1u << p)) (*word)[p] = stored[p];
-                }
-            }
-        }
-        note_write_run(dst, run, step);
-        dst = advance(dst, run, step);
+        fill_run(dst, word, run, step);
+        dst = advance_offset(dst, run, step);
         count -= run;
     }
 }

@@ -89,7 +89,7 @@ void Vga::set_mode(std::uint8_t mode) {
     }
     mode_ = mode;
     note_display_change(true);  // the memory was cleared behind the write tracking's back
-    read_path_checked_ = write_path_checked_ = false;
+    decode_memory_paths();
     dac_write_index_ = 0;
     dac_read_index_ = 0;
     dac_component_ = 0;
@@ -147,11 +147,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             seq_index_ = value & 0x07;
             break;
         case kSequencerData:
-            if (seq_index_ == kSeqClockingMode && seq_[seq_index_] != value) {
-                note_display_change(false);
-            }
-            if (seq_index_ < kSequencerCount) seq_[seq_index_] = value;
-            read_path_checked_ = write_path_checked_ = false;
+            write_sequencer(value);
             break;
         case kDacPelMask:
             if (dac_pel_mask_ != value) note_display_change(true);
@@ -174,9 +170,7 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             gc_index_ = value & 0x0F;
             break;
         case kGraphicsData:
-            if (gc_index_ == kGcMode && gc_[gc_index_] != value) note_display_change(false);
-            if (gc_index_ < kGraphicsCount) gc_[gc_index_] = value;
-            read_path_checked_ = write_path_checked_ = false;
+            write_graphics_controller(value);
             break;
         case kCrtcIndex:
             crtc_index_ = value & 0x1F;
@@ -187,6 +181,24 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
         default:
             break;  // 3C1h and 3C3h take no writes here
     }
+}
+
+// Map Mask and Memory Mode set up the memory path; Clocking Mode's screen-off bit shows.
+void Vga::write_sequencer(std::uint8_t value) {
+    if (seq_index_ >= kSequencerCount || seq_[seq_index_] == value) return;
+    seq_[seq_index_] = value;
+    if (seq_index_ == kSeqClockingMode) note_display_change(false);
+    if (seq_index_ == kSeqMapMask || seq_index_ == kSeqMemoryMode) decode_memory_paths();
+}
+
+// Every graphics controller register but Color Compare and Color Don't Care, which serve only the
+// read mode that is not modelled, sets up the memory path; the Mode register's 256-colour shift
+// also shows.
+void Vga::write_graphics_controller(std::uint8_t value) {
+    if (gc_index_ >= kGraphicsCount || gc_[gc_index_] == value) return;
+    gc_[gc_index_] = value;
+    if (gc_index_ == kGcMode) note_display_change(false);
+    if (gc_index_ != kGcColourCompare && gc_index_ != kGcColourDontCare) decode_memory_paths();
 }
 
 // Bit 7 of Vertical Retrace End write-protects the horizontal timing and the overflow register,

@@ -26,9 +26,10 @@ constexpr std::uint16_t kCrtcData = 0x3D5;
 
 // --- sequencer -----------------------------------------------------------------------------------
 constexpr int kSequencerCount = 5;
-constexpr int kSeqClockingMode = 0x01;  // bit 5: screen off
-constexpr int kSeqMapMask = 0x02;       // bits 0-3: planes that take CPU writes
-constexpr int kSeqMemoryMode = 0x04;    // bit 2: odd/even off; bit 3: chain-4
+constexpr int kSeqClockingMode = 0x01;     // bit 5: screen off
+constexpr int kSeqMapMask = 0x02;          // bits 0-3: planes that take CPU writes
+constexpr int kSeqMemoryMode = 0x04;       // bit 2: odd/even off; bit 3: chain-4
+constexpr std::uint8_t kPlaneBits = 0x0F;  // Map Mask, Set/Reset, Enable Set/Reset: bit p, plane p
 constexpr std::uint8_t kScreenOff = 0x20;
 constexpr std::uint8_t kOddEvenOff = 0x04;
 constexpr std::uint8_t kChain4 = 0x08;
@@ -37,17 +38,24 @@ constexpr std::uint8_t kChain4 = 0x08;
 constexpr int kGraphicsCount = 9;
 constexpr int kGcSetReset = 0x00;        // bits 0-3: the value each plane gets when enabled
 constexpr int kGcEnableSetReset = 0x01;  // bits 0-3: planes that take set/reset, not CPU data
+constexpr int kGcColourCompare = 0x02;   // read mode 1 only
 constexpr int kGcDataRotate = 0x03;      // bits 0-2: rotate count; bits 3-4: function
 constexpr int kGcReadMapSelect = 0x04;   // bits 0-1: plane returned by a read
-constexpr int kGcMode = 0x05;     // bits 0-1: write mode; bit 3: read mode; bit 6: 256-colour
-constexpr int kGcMisc = 0x06;     // bits 2-3: where the memory window is decoded
-constexpr int kGcBitMask = 0x08;  // 1: bit from the ALU, 0: bit from the latch
+constexpr int kGcMode = 0x05;  // bits 0-1: write mode; bit 3: read mode; bit 6: 256-colour
+constexpr int kGcMisc = 0x06;  // bits 2-3: where the memory window is decoded
+constexpr int kGcColourDontCare = 0x07;  // read mode 1 only
+constexpr int kGcBitMask = 0x08;         // 1: bit from the ALU, 0: bit from the latch
 constexpr std::uint8_t kRotateCountMask = 0x07;
 constexpr int kFunctionShift = 3;
+constexpr std::uint8_t kFunctionMask = 0x03;  // after the shift
+// Data Rotate bits 3-4: how the ALU combines the data with the latch.
+enum class AluFunction : std::uint8_t { Replace = 0, And = 1, Or = 2, Xor = 3 };
+constexpr std::uint8_t kReadMapMask = 0x03;
 constexpr std::uint8_t kWriteModeMask = 0x03;
 constexpr std::uint8_t kReadMode1 = 0x08;
 constexpr std::uint8_t kShift256 = 0x40;
 constexpr int kMemoryMapShift = 2;
+constexpr std::uint8_t kMemoryMapMask = 0x03;  // after the shift; 0 and 1 decode A000
 
 // --- CRT controller ------------------------------------------------------------------------------
 constexpr int kCrtcCount = 0x19;

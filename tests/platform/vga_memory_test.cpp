@@ -183,6 +183,111 @@ INSTANTIATE_TEST_SUITE_P(
                     UnmodelledCase{"OddEvenAddressing", 0x40, 0x02, true, true}),
     [](const testing::TestParamInfo<UnmodelledCase>& info) { return info.param.name; });
 
+// A setting that is not modelled is refused by the access that goes through it, not by the
+// register write: a program may pass through one on its way to another.
+TEST(VgaMemory, AnUnmodelledSettingLeftBeforeAnyAccessIsNoFault) {
+    Vga vga;
+    enter_unchained_mode(vga);
+    write_indexed(vga, kGraphics, 0x05, 0x42);
+    write_indexed(vga, kSequencer, 0x04, 0x02);
+    write_indexed(vga, kGraphics, 0x05, 0x40);
+    write_indexed(vga, kSequencer, 0x04, 0x06);
+    vga.write_memory(0x10, 0x5A);
+    EXPECT_EQ(vga.read_memory(0x10), 0x5A);
+}
+
+// The card as the manual describes it, one plane and one bit at a time, with the registers
+// looked up at every byte: what the adapter must match whatever it decodes ahead.
+struct ManualCard {
+    std::array<std::uint8_t, 16> seq{};
+    std::array<std::uint8_t, 16> gc{};
+    std::vector<PlaneBytes> memory = std::vector<PlaneBytes>(0x10000);
+    PlaneBytes latches{};
+
+    bool window() const { return ((gc[0x06] >> 2) & 3) <= 1; }
+    bool chained() const { return (seq[0x04] & 0x08) != 0; }
+    std::uint16_t address(std::uint16_t offset) const {
+        return chained() ? static_cast<std::uint16_t>((offset & 0xFFFC) | (offset >> 14)) : offset;
+    }
+    std::uint8_t read(std::uint16_t offset) {
+        if (!window()) return 0xFF;
+        latches = memory[address(offset)];
+        return latches[chained() ? offset & 3 : gc[0x04] & 3];
+    }
+    void write(std::uint16_t offset, std::uint8_t cpu) {
+        if (!window()) return;
+        const int count = gc[0x03] & 7;
+        const int function = (gc[0x03] >> 3) & 3;
+        const auto rotated = static_cast<std::uint8_t>((cpu >> count) | (cpu << (8 - count)));
+        for (int p = 0; p < 4; ++p) {
+            const bool enabled = chained() ? (offset & 3) == p && ((seq[0x02] >> p) & 1)
+                                           : ((seq[0x02] >> p) & 1) != 0;
+            if (!enabled) continue;
+            std::uint8_t stored = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int latch = (latches[p] >> bit) & 1;
+                int data = ((gc[0x01] >> p) & 1) ? (gc[0x00] >> p) & 1 : (rotated >> bit) & 1;
+                if (function == 1) data &= latch;
+                if (function == 2) data |= latch;
+                if (function == 3) data ^= latch;
+                const int result = ((gc[0x08] >> bit) & 1) ? data : latch;
+                stored = static_cast<std::uint8_t>(stored | (result << bit));
+            }
+            memory[address(offset)][p] = stored;
+        }
+    }
+};
+
+// Random register writes between random reads and writes, in every modelled write mode 0
+// setting, chain-4 on and off and the window moved away and back: no byte may go through a
+// path decoded from registers that have changed since.
+TEST(VgaMemory, EveryRegisterChangeTakesEffectAtTheNextByte) {
+    Vga vga;
+    ManualCard card;
+    vga.set_mode(0x13);
+    for (int i = 0; i < 8; ++i) card.seq[i] = vga.sequencer(i);
+    for (int i = 0; i < 16; ++i) card.gc[i] = vga.graphics(i);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    struct Register {
+        std::uint16_t port;
+        std::uint8_t index;
+        std::array<std::uint8_t, 4> values;
+    };
+    const Register registers[] = {
+        {kSequencer, 0x02, {0x0F, 0x01, 0x0A, 0x00}}, {kSequencer, 0x04, {0x06, 0x0E, 0x06, 0x06}},
+        {kGraphics, 0x00, {0x00, 0x05, 0x0F, 0x0A}},  {kGraphics, 0x01, {0x00, 0x0F, 0x03, 0x00}},
+        {kGraphics, 0x02, {0x00, 0x0F, 0x07, 0x01}},  {kGraphics, 0x03, {0x00, 0x0B, 0x12, 0x1F}},
+        {kGraphics, 0x04, {0x00, 0x01, 0x02, 0x03}},  {kGraphics, 0x06, {0x05, 0x01, 0x0D, 0x05}},
+        {kGraphics, 0x07, {0x0F, 0x00, 0x0A, 0x0F}},  {kGraphics, 0x08, {0xFF, 0x00, 0x3C, 0xFF}},
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint16_t offset = static_cast<std::uint16_t>(next(64) * 0x0401);
+        switch (next(3)) {
+            case 0: {
+                const Register& r = registers[next(std::size(registers))];
+                const std::uint8_t value = r.values[next(4)];
+                write_indexed(vga, r.port, r.index, value);
+                (r.port == kSequencer ? card.seq : card.gc)[r.index] = value;
+                break;
+            }
+            case 1:
+                ASSERT_EQ(vga.read_memory(offset), card.read(offset)) << "step " << step;
+                break;
+            default: {
+                const auto value = static_cast<std::uint8_t>(next(256));
+                vga.write_memory(offset, value);
+                card.write(offset, value);
+                const std::uint16_t address = card.address(offset);
+                ASSERT_EQ(planes_at(vga, address), card.memory[address]) << "step " << step;
+            }
+        }
+    }
+}
+
 TEST(VgaMemory, WriteModeFailureNamesTheMode) {
     Vga vga;
     vga.set_mode(0x13);
