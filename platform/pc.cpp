@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/exact_scale.h"
+
 namespace platform {
 
 namespace {
@@ -210,9 +212,8 @@ std::uint16_t Pc::mouse_reset() {
 
 std::uint32_t Pc::bios_ticks() {
     bus_cycle(kPortCostDots);
-    const auto dots = static_cast<unsigned __int128>(time_->now());
-    return static_cast<std::uint32_t>(dots * kPitInputHz /
-                                      (kBiosTickDivisor * timeline::kDotClockHz));
+    return static_cast<std::uint32_t>(
+        scale_exactly<kPitInputHz, kBiosTickDivisor * timeline::kDotClockHz>(time_->now()));
 }
 
 std::uint32_t Pc::clock_ms() {

@@ -1,6 +1,7 @@
 #include "platform/pit_speaker.h"
 
 #include "platform/display_timeline.h"
+#include "platform/exact_scale.h"
 
 namespace platform {
 
@@ -19,8 +20,7 @@ constexpr std::uint8_t kOut2Bit = 0x20;         // port 61h bit 5: timer 2 outpu
 constexpr std::uint64_t kRefreshPeriodDots = 380;
 
 std::uint64_t pit_ticks(std::uint64_t dots) {
-    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(dots) * kPitInputHz /
-                                      timeline::kDotClockHz);
+    return scale_exactly<kPitInputHz, timeline::kDotClockHz>(dots);
 }
 
 }  // namespace

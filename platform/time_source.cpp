@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/display_timeline.h"
+#include "platform/exact_scale.h"
 
 namespace platform {
 
@@ -32,9 +33,10 @@ class PacedTime final : public TimeSource {
   private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kLargestLag = std::chrono::milliseconds(100);
+    static constexpr std::uint64_t kNanosecondsPerSecond = 1'000'000'000;
     static std::chrono::nanoseconds nanoseconds_from_dots(std::uint64_t dots) {
-        const auto ns =
-            static_cast<unsigned __int128>(dots) * 1'000'000'000u / timeline::kDotClockHz;
+        // Exact up to 2.3e17 dots (290 years), past which the count leaves the int64 anyway.
+        const std::uint64_t ns = scale_exactly<kNanosecondsPerSecond, timeline::kDotClockHz>(dots);
         return std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
     }
 
