@@ -6,7 +6,6 @@
 // word here: the ALU works on all four at once and one masked store lets the planes Map Mask
 // enables take their byte.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,8 +21,15 @@ namespace {
 using PlaneWord = std::uint32_t;
 using PlaneBytes = std::array<std::uint8_t, 4>;
 
+// std::bit_cast, which the page's older libc++ lacks; the builtin is what it is made of.
+template <typename To, typename From>
+constexpr To bit_cast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, from);
+}
+
 PlaneWord word_of(const PlaneBytes& bytes) {
-    return std::bit_cast<PlaneWord>(bytes);
+    return bit_cast<PlaneWord>(bytes);
 }
 
 // The same byte in every plane (the order of the bytes in the word does not matter for it).
@@ -37,7 +43,7 @@ constexpr std::array<PlaneWord, 16> kPlaneMasks = [] {
     for (int bits = 0; bits < 16; ++bits) {
         PlaneBytes bytes{};
         for (int p = 0; p < 4; ++p) bytes[p] = (bits >> p) & 1 ? 0xFF : 0x00;
-        masks[bits] = std::bit_cast<PlaneWord>(bytes);
+        masks[bits] = bit_cast<PlaneWord>(bytes);
     }
     return masks;
 }();
@@ -184,9 +190,9 @@ Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
 void Vga::store(std::uint16_t address, PlaneWord word, PlaneWord planes) {
     MemoryWord& to = memory_[address];
     if (planes == kEveryPlane) {
-        to = std::bit_cast<MemoryWord>(word);  // nothing to keep: the common case, made short
+        to = bit_cast<MemoryWord>(word);  // nothing to keep: the common case, made short
     } else {
-        to = std::bit_cast<MemoryWord>((word & planes) | (word_of(to) & ~planes));
+        to = bit_cast<MemoryWord>((word & planes) | (word_of(to) & ~planes));
     }
 }
 
