@@ -16,9 +16,7 @@ constexpr std::uint32_t kPitInputHz = 1'193'182;
 struct SpeakerChange {
     std::uint64_t time_dots = 0;
     bool sounding = false;
-    std::uint32_t divisor = 65536;  // 1..65536
-
-    double frequency_hz() const { return static_cast<double>(kPitInputHz) / divisor; }
+    std::uint32_t divisor = 65536;  // 1..65536: the tone is kPitInputHz / divisor
     bool operator==(const SpeakerChange&) const = default;
 };
 

@@ -1,14 +1,28 @@
 #include "host/sound/speaker_synth.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "platform/display_timeline.h"
+
+// The same samples on every CPU, by construction: every step below is an IEEE double operation
+// rounded once (+, -, *, /, fmod and lround are exact or correctly rounded by the standard), so
+// nothing may round twice or not at all. The build turns off contracting a multiply and an add
+// into one fused instruction, and on 32-bit x86 does the arithmetic in SSE2 rather than in the
+// x87's 80-bit registers; this stops a build that would still keep extra precision.
+static_assert(FLT_EVAL_METHOD == 0,
+              "the synthesis needs double arithmetic without extra precision");
 
 namespace host {
 namespace {
 
 using platform::timeline::kDotClockHz;
+
+// Computed here rather than in the platform, so that it is compiled with the flags above.
+double tone_hz(std::uint32_t divisor) {
+    return static_cast<double>(platform::kPitInputHz) / divisor;
+}
 
 // The correction a band-limited step needs around a discontinuity at phase 0 (polyBLEP): it
 // replaces the ideal jump by a two-sample polynomial, which removes most of the aliasing.
@@ -63,7 +77,7 @@ template <typename Due>
 void SpeakerSynth::apply_changes(Due due) {
     while (!pending_.empty() && due(pending_.front().time_dots)) {
         const platform::SpeakerChange& change = pending_.front();
-        const double hz = change.frequency_hz();
+        const double hz = tone_hz(change.divisor);
         sounding_ = change.sounding && hz <= kHighestToneHz;
         if (sounding_) phase_increment_ = hz / kSampleRate;
         pending_.pop_front();
