@@ -140,15 +140,19 @@
   let drawPending = false;
   let lastFrameTime = 0;
   let frameInterval = 1000 / 60;  // the display's, measured as it goes
+  let drawTimer = null;
+  // Whether a picture due at `due` belongs on the display frame that starts at `time`.
+  const dueBy = (due, time) => due + PRESENT_LEAD_MS <= time + frameInterval / 2;
   function draw(time) {
     drawPending = false;
+    // Frames are asked for only when a picture is due, so the time since the last one is a
+    // whole number of display frames.
     const since = time - lastFrameTime;
-    if (since > 4 && since < 50) frameInterval += (since - frameInterval) * 0.1;
+    const frames = Math.max(1, Math.round(since / frameInterval));
+    if (since > 4 && frames <= 4) frameInterval += (since / frames - frameInterval) * 0.1;
     lastFrameTime = time;
     let due = -1;
-    for (let i = 0; i < pictures.length; ++i) {
-      if (pictures[i].due + PRESENT_LEAD_MS <= time + frameInterval / 2) due = i;
-    }
+    for (let i = 0; i < pictures.length; ++i) if (dueBy(pictures[i].due, time)) due = i;
     if (due >= 0) {
       frame.data.set(pictures[due].pixels);
       context.putImageData(frame, 0, 0);
@@ -156,8 +160,18 @@
     }
     if (pictures.length > 0) requestDraw();
   }
+  // The display is asked for a frame only for the one a picture is due on (one frame earlier
+  // the browser would run the page's frame for nothing).
   function requestDraw() {
-    if (drawPending) return;
+    if (drawPending || drawTimer !== null) return;
+    const early = pictures[0].due + PRESENT_LEAD_MS - frameInterval * 1.5 - performance.now();
+    if (early > frameInterval / 2) {
+      drawTimer = setTimeout(() => {
+        drawTimer = null;
+        requestDraw();
+      }, early - frameInterval / 2);
+      return;
+    }
     drawPending = true;
     requestAnimationFrame(draw);
   }
@@ -480,13 +494,13 @@
   // `action` instead runs that page function when tapped, for commands of the page's own.
   const TOUCH_CONTROLS = [
     { side: 'pad', pad: 'W A S D', label: 'Walk: hold and slide the thumb to steer' },
-    { side: 'buttons', keys: 'LShift', text: 'Fast', label: 'Walk faster (hold)' },
-    { side: 'buttons', keys: 'Space', text: 'Mark', label: 'Set or remove a marker' },
+    { side: 'buttons', keys: 'LShift', text: 'Fast', label: 'Fast: walk faster while held' },
+    { side: 'buttons', keys: 'Space', text: 'Mark', label: 'Mark: set or remove a marker' },
     {
-      side: 'buttons', text: '1–5', label: 'More keys: sounds and ghost mode',
+      side: 'buttons', text: '1–5', label: '1–5: the sounds, and ghost mode',
       menu: [
         ...['1', '2', '3', '4', '5'].map((n) => ({ keys: n, text: n, label: `Sound ${n}` })),
-        { keys: 'N', text: 'Ghost', label: 'Ghost mode on or off' },
+        { keys: 'N', text: 'Ghost', label: 'Ghost: ghost mode on or off' },
       ],
     },
     {

@@ -139,7 +139,7 @@ class PhoneTest(unittest.TestCase):
                        "return JSON.parse(t[t.length - 1]).actors[0][1];")
 
     def quit_by_touch(self):
-        self.tap(self.centre("button[aria-label='Quit the game']"))
+        self.tap(self.centre("[aria-haspopup=dialog][aria-label='Quit the game']"))
         self.tap(self.centre("[role=dialog]:not([hidden]) [data-keys=Esc]"))
         self.wait_for(lambda: self.js("return mrvosk.state") == "ended", "the end")
 
