@@ -1,5 +1,7 @@
 #include "platform/keyboard_controller.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -21,6 +23,22 @@ void KeyboardController::write_pic_command(std::uint8_t value) {
     if (value == kNonSpecificEoi) in_service_ = false;
     if ((value & kSpecificEoiMask) == kSpecificEoi && (value & 7) == kKeyboardIrq)
         in_service_ = false;
+}
+
+KeyboardState KeyboardController::save_state() const {
+    return {{queue_.begin(), queue_.end()}, data_, in_service_, pic_mask_};
+}
+
+void KeyboardController::restore_state(const KeyboardState& state) {
+    queue_.assign(state.queue.begin(), state.queue.end());
+    data_ = state.data;
+    in_service_ = state.in_service;
+    pic_mask_ = state.pic_mask;
+}
+
+std::vector<std::uint8_t> KeyboardController::newest(std::size_t count) const {
+    return {queue_.end() - static_cast<std::ptrdiff_t>(std::min(count, queue_.size())),
+            queue_.end()};
 }
 
 }  // namespace platform

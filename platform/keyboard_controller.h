@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <vector>
+
+#include "platform/machine_state.h"
 
 namespace platform {
 
@@ -31,6 +34,11 @@ class KeyboardController {
     void write_pic_command(std::uint8_t value);               // port 20h
     std::uint8_t read_pic_mask() const { return pic_mask_; }  // port 21h
     void write_pic_mask(std::uint8_t value) { pic_mask_ = value; }
+
+    // The bytes waiting, oldest first, and the last `count` of them (those queued most lately).
+    KeyboardState save_state() const;
+    void restore_state(const KeyboardState& state);
+    std::vector<std::uint8_t> newest(std::size_t count) const;
 
   private:
     bool masked() const { return (pic_mask_ & 0x02) != 0; }

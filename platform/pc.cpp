@@ -44,6 +44,14 @@ void bios_keyboard_interrupt(Pc& pc) {
 
 }  // namespace
 
+InterruptHandler bios_unhooked_handler() {
+    return &ignore_interrupt;
+}
+
+InterruptHandler bios_keyboard_handler() {
+    return &bios_keyboard_interrupt;
+}
+
 Pc::Pc(std::unique_ptr<TimeSource> time)
     : time_(std::move(time)), next_retrace_at_(timeline::retrace_start(1)) {
     vectors_.fill(&ignore_interrupt);
@@ -245,6 +253,37 @@ void Pc::run_to_next_retrace() {
     last_call_was_status_read_ = false;
     time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
     sync();
+}
+
+// --- saved states -----------------------------------------------------------------------------
+
+PcState Pc::save_state() const {
+    return {time_->now(),
+            retraces_fired_,
+            calendar_base_,
+            interrupt_flag_,
+            in_handler_,
+            last_call_was_status_read_,
+            last_status_retrace_bit_,
+            vectors_,
+            vga_.save_state(),
+            speaker_.save_state(),
+            keyboard_.save_state()};
+}
+
+void Pc::restore_state(const PcState& state) {
+    time_->set_now(state.now_dots);
+    retraces_fired_ = state.retraces;
+    next_retrace_at_ = timeline::retrace_start(retraces_fired_ + 1);
+    calendar_base_ = state.calendar_base;
+    interrupt_flag_ = state.interrupt_flag;
+    in_handler_ = state.in_handler;
+    last_call_was_status_read_ = state.last_call_was_status_read;
+    last_status_retrace_bit_ = state.last_status_retrace_bit;
+    vectors_ = state.vectors;
+    vga_.restore_state(state.vga);
+    speaker_.restore_state(state.speaker);
+    keyboard_.restore_state(state.keyboard);
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "platform/display_timeline.h"
 #include "platform/frame.h"
 #include "platform/keyboard_controller.h"
+#include "platform/machine_state.h"
 #include "platform/pit_speaker.h"
 #include "platform/time_source.h"
 #include "platform/vga.h"
@@ -25,9 +26,10 @@ namespace platform {
 
 class Pc;
 
-// What an interrupt vector holds. The real thing is a segment:offset far pointer; here it is the
-// entry point of a handler, which is all a program ever does with it (save, install, restore).
-using InterruptHandler = void (*)(Pc&);
+// The handlers the BIOS puts in the vectors at power-on: an IRET for every vector nobody hooked,
+// and its keyboard handler at vector 9. A saved state names a vector by which one it holds.
+InterruptHandler bios_unhooked_handler();
+InterruptHandler bios_keyboard_handler();
 
 // Thrown out of a platform call when the host pulls the plug (window closed, retrace limit hit).
 // It unwinds the program; the host catches it.
@@ -123,6 +125,11 @@ class Pc {
     std::uint64_t now_dots() const { return time_->now(); }
     std::uint64_t retraces() const { return retraces_fired_; }
     const Frame& last_frame() const { return frame_; }
+
+    // The whole machine between two platform calls (what a program left it as), and back. The
+    // host's hooks (listeners, sink, filter) and the string-move choice are not part of it.
+    PcState save_state() const;
+    void restore_state(const PcState& state);
 
     Vga& vga() { return vga_; }
     PitSpeaker& speaker() { return speaker_; }

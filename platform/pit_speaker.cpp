@@ -97,4 +97,22 @@ void PitSpeaker::update_output(std::uint64_t now) {
     changes_.push_back({now, sounding, sounding ? divisor_ : sounding_divisor_});
 }
 
+PitSpeakerState PitSpeaker::save_state() const {
+    return {port61_,      mode_,    access_,   expect_high_byte_, counting_,
+            pending_low_, divisor_, sounding_, sounding_divisor_};
+}
+
+void PitSpeaker::restore_state(const PitSpeakerState& state) {
+    port61_ = state.port61;
+    mode_ = state.mode;
+    access_ = state.access;
+    expect_high_byte_ = state.expect_high_byte;
+    counting_ = state.counting;
+    pending_low_ = state.pending_low;
+    divisor_ = state.divisor;
+    sounding_ = state.sounding;
+    sounding_divisor_ = state.sounding_divisor;
+    changes_.clear();
+}
+
 }  // namespace platform

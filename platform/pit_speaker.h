@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/machine_state.h"
+
 namespace platform {
 
 constexpr std::uint32_t kPitInputHz = 1'193'182;
@@ -33,6 +35,10 @@ class PitSpeaker {
     // Every change of the audible state since the last take, oldest first.
     std::vector<SpeakerChange> take_changes();
     const std::vector<SpeakerChange>& pending_changes() const { return changes_; }
+
+    // Restoring drops the changes not yet taken.
+    PitSpeakerState save_state() const;
+    void restore_state(const PitSpeakerState& state);
 
   private:
     void update_output(std::uint64_t now);

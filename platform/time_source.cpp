@@ -30,6 +30,8 @@ class PacedTime final : public TimeSource {
         }
     }
 
+    void restart_pacing() override { origin_ = Clock::now() - nanoseconds_from_dots(now()); }
+
   private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kLargestLag = std::chrono::milliseconds(100);

@@ -21,8 +21,20 @@ class TimeSource {
     // clock to get there too.
     void sleep_until(std::uint64_t dots) {
         now_ = std::max(now_, dots);
+        if (fast_forward_) return;
         if (wait_listener_) wait_listener_(now_);
         pace(now_);
+    }
+    // A saved state taken back: time jumps, and a paced source starts holding back from here.
+    void set_now(std::uint64_t dots) {
+        now_ = dots;
+        restart_pacing();
+    }
+    // While a state is replayed to its retrace nothing waits for the wall clock or tells the
+    // listener; turned off, pacing starts again from the time reached.
+    void set_fast_forward(bool on) {
+        fast_forward_ = on;
+        if (!on) restart_pacing();
     }
     // Told before every such wait how far nothing can happen: a host that plays sound renders it
     // that far ahead while the machine sleeps.
@@ -31,9 +43,11 @@ class TimeSource {
 
   protected:
     virtual void pace(std::uint64_t) {}
+    virtual void restart_pacing() {}
 
   private:
     std::uint64_t now_ = 0;
+    bool fast_forward_ = false;
     WaitListener wait_listener_;
 };
 

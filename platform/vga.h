@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/frame.h"
+#include "platform/machine_state.h"
 #include "platform/vga_registers.h"
 
 namespace platform {
@@ -68,6 +69,11 @@ class Vga {
     std::uint8_t dac_pel_mask() const { return dac_pel_mask_; }
     std::uint16_t latched_start() const { return latched_start_; }
     std::uint8_t latched_panning() const { return latched_panning_; }
+
+    // The card's registers, latches, DAC and memory (vga_state.cpp). After a restore the next
+    // compose_if_changed composes the whole picture afresh.
+    VgaState save_state() const;
+    void restore_state(const VgaState& state);
 
   private:
     bool written_into_display() const;

@@ -132,4 +132,11 @@ int game_main(platform::Pc& pc) {
     return 0;
 }
 
+int resume_game(platform::Pc& pc) {
+    hw::bind_machine(pc);
+    run_frame_loop();
+    shut_down();
+    return 0;
+}
+
 }  // namespace vosk

@@ -28,6 +28,10 @@ std::vector<NamedFile> outputs_named(const Options& options) {
     add("--trace", options.trace_path);
     add("--wav", options.wav_path);
     add("--record", options.record_path);
+    add("--load-state", options.load_state_path);
+    for (const StateSaveRequest& save : options.state_saves) {
+        files.push_back({"--save-state at " + std::to_string(save.retrace), save.path});
+    }
     for (const ShotRequest& shot : options.shots) {
         files.push_back({"--shot at " + std::to_string(shot.retrace), shot.path});
     }

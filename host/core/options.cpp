@@ -24,12 +24,16 @@ Int parse_whole(std::string_view option, std::string_view text, Int lowest, Int 
     return value;
 }
 
-ShotRequest parse_shot(std::string_view text) {
+// RETRACE:FILE, as --shot and --save-state take it.
+template <typename Request>
+Request parse_retrace_file(std::string_view option, std::string_view file_kind,
+                           std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon + 1 == text.size()) {
-        throw UsageError("--shot: expected RETRACE:FILE.png, got " + quoted_input(text));
+        throw UsageError(std::string(option) + ": expected RETRACE:" + std::string(file_kind) +
+                         ", got " + quoted_input(text));
     }
-    return {parse_whole<std::uint64_t>("--shot", text.substr(0, colon), 1, UINT64_MAX),
+    return {parse_whole<std::uint64_t>(option, text.substr(0, colon), 1, UINT64_MAX),
             std::string(text.substr(colon + 1))};
 }
 
@@ -64,11 +68,22 @@ const std::vector<KnownOption>& option_table() {
                       parse_whole<std::uint64_t>("--max-retraces", v, 1, UINT64_MAX));
          }},
         {"--shot", true, false,
-         [](Options& o, std::string_view v) { o.shots.push_back(parse_shot(v)); }},
+         [](Options& o, std::string_view v) {
+             o.shots.push_back(parse_retrace_file<ShotRequest>("--shot", "FILE.png", v));
+         }},
         {"--wav", true, false,
          [](Options& o, std::string_view v) { set_once(o.wav_path, "--wav", std::string(v)); }},
         {"--trace", true, false,
          [](Options& o, std::string_view v) { set_once(o.trace_path, "--trace", std::string(v)); }},
+        {"--save-state", true, false,
+         [](Options& o, std::string_view v) {
+             o.state_saves.push_back(
+                 parse_retrace_file<StateSaveRequest>("--save-state", "FILE", v));
+         }},
+        {"--load-state", true, false,
+         [](Options& o, std::string_view v) {
+             set_once(o.load_state_path, "--load-state", std::string(v));
+         }},
         {"--scale", true, true,
          [](Options& o, std::string_view v) {
              set_once(o.scale, "--scale", parse_whole<int>("--scale", v, 1, 16));
@@ -157,6 +172,8 @@ Automation:
   --shot R:FILE.png    save the frame shown after retrace R (repeatable)
   --wav FILE           save the speaker's sound as 48 kHz 16-bit mono WAV
   --trace FILE         write the game's state as JSON Lines
+  --save-state R:FILE  save the machine and the game after retrace R (repeatable)
+  --load-state FILE    start from a saved state; --keys events go on after its retrace
 
   --help               this text
   --version            the version

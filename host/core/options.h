@@ -14,6 +14,12 @@ struct ShotRequest {
     bool operator==(const ShotRequest&) const = default;
 };
 
+struct StateSaveRequest {
+    std::uint64_t retrace = 0;
+    std::string path;
+    bool operator==(const StateSaveRequest&) const = default;
+};
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -25,6 +31,8 @@ struct Options {
     std::vector<ShotRequest> shots;
     std::optional<std::string> wav_path;
     std::optional<std::string> trace_path;
+    std::vector<StateSaveRequest> state_saves;  // --save-state
+    std::optional<std::string> load_state_path;
 
     // Window only.
     std::optional<int> scale;

@@ -26,12 +26,23 @@ std::string shell_word(const std::string& path) {
     return word + "'";
 }
 
+// A session started from a state replays from that state; its calendar is the state's.
+std::string replay_hint(const std::string& path, std::int64_t calendar_seconds,
+                        const std::optional<std::string>& start_state) {
+    if (start_state) {
+        return "# Keys of a mrvosk window session that starts from the state " +
+               shell_word(*start_state) + ". Replay it with\n#   mrvosk --headless --load-state " +
+               shell_word(*start_state) + " --keys " + shell_word(path) + "\n";
+    }
+    return "# Keys of a mrvosk window session. Replay it with\n#   mrvosk --headless --time " +
+           std::to_string(calendar_seconds) + " --keys " + shell_word(path) + "\n";
+}
+
 }  // namespace
 
-KeyRecording::KeyRecording(const std::string& path, std::int64_t calendar_seconds)
-    : file_(path),
-      header_("# Keys of a mrvosk window session. Replay it with\n#   mrvosk --headless --time " +
-              std::to_string(calendar_seconds) + " --keys " + shell_word(path) + "\n") {}
+KeyRecording::KeyRecording(const std::string& path, std::int64_t calendar_seconds,
+                           const std::optional<std::string>& start_state)
+    : file_(path), header_(replay_hint(path, calendar_seconds, start_state)) {}
 
 // The header waits for the first key (or the end), so a session that fails before it leaves
 // no file behind.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/core/output_file.h"
@@ -13,8 +14,10 @@ namespace host {
 
 class KeyRecording {
   public:
-    // Opens the file (RunError if it cannot be); `calendar_seconds` goes into the replay hint.
-    KeyRecording(const std::string& path, std::int64_t calendar_seconds);
+    // Opens the file (RunError if it cannot be); `calendar_seconds`, or the state file the session
+    // started from, goes into the replay hint.
+    KeyRecording(const std::string& path, std::int64_t calendar_seconds,
+                 const std::optional<std::string>& start_state = std::nullopt);
     // Throws RunError when the key cannot be written.
     void record(std::uint64_t retrace, const ScanBytes& bytes, bool down);
     // A session stopped by a signal at `retrace` (see stop_request.h): a closing comment says

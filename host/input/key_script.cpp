@@ -127,6 +127,20 @@ void KeyScriptPlayer::queue_due(std::uint64_t retrace, platform::KeyboardControl
     }
 }
 
+void KeyScriptPlayer::seek_after(std::uint64_t retrace) {
+    std::size_t low = 0;
+    std::size_t high = script_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (script_.retrace(middle) <= retrace) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    next_ = low;
+}
+
 std::string recorded_key_lines(std::uint64_t retrace, const ScanBytes& bytes, bool down) {
     const std::string at = std::to_string(retrace);
     if (const auto name = key_name_for(bytes, down)) {

@@ -62,6 +62,8 @@ class KeyScriptPlayer {
   public:
     explicit KeyScriptPlayer(KeyScript script) : script_(std::move(script)) {}
     void queue_due(std::uint64_t retrace, platform::KeyboardController& keyboard);
+    // The next events queued are those after `retrace` (a saved state taken back stands there).
+    void seek_after(std::uint64_t retrace);
 
   private:
     KeyScript script_;

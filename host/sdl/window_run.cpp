@@ -17,11 +17,13 @@ struct SdlShutdown {
 
 int run_window(const Options& options) {
     KeyScript script = read_key_script(options);
+    const std::optional<std::vector<std::uint8_t>> start = read_start_state(options);
     const SdlShutdown sdl_shutdown;
     platform::Pc pc(platform::make_paced_time());
     prepare_machine(options, pc);
     // The outputs are opened before the window, so a window that cannot open leaves none behind.
     Session session(options, std::move(script), pc);
+    if (start) session.load_state(*start);
     WindowFrontEnd window(options, pc, session.recording());
     session.set_front_end(&window);
     return session.run();

@@ -1,10 +1,13 @@
 #include "host/session/runs.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "host/core/errors.h"
+#include "host/core/input_file.h"
 #include "host/session/session.h"
+#include "host/state/saved_state.h"
 
 namespace host {
 namespace {
@@ -32,6 +35,32 @@ KeyScript read_key_script(const Options& options) {
     return load_key_script(*options.keys_path);
 }
 
+std::optional<std::vector<std::uint8_t>> read_start_state(const Options& options) {
+    if (!options.load_state_path) return std::nullopt;
+    const std::string& path = *options.load_state_path;
+    InputFile file(path, "state");
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file.stream()),
+                                    std::istreambuf_iterator<char>()};
+    std::uint64_t retrace = 0;
+    try {
+        retrace = decode_state(bytes).retrace;
+    } catch (const StateError& error) {
+        throw UsageError("cannot load state " + quoted_input(path) + ": " + error.what());
+    }
+    const auto refuse_before = [&](const char* option, std::uint64_t wanted, bool at_too) {
+        if (wanted < retrace || (at_too && wanted == retrace)) {
+            throw UsageError(std::string(option) + " at " + std::to_string(wanted) +
+                             ": the run starts after retrace " + std::to_string(retrace) +
+                             " (its state)");
+        }
+    };
+    for (const ShotRequest& shot : options.shots) refuse_before("--shot", shot.retrace, false);
+    for (const StateSaveRequest& save : options.state_saves) {
+        refuse_before("--save-state", save.retrace, false);
+    }
+    return bytes;
+}
+
 void prepare_machine(const Options& options, platform::Pc& pc) {
     set_calendar(options, pc);
     choose_string_moves(pc);
@@ -39,9 +68,11 @@ void prepare_machine(const Options& options, platform::Pc& pc) {
 
 int run_headless(const Options& options) {
     KeyScript script = read_key_script(options);
+    const std::optional<std::vector<std::uint8_t>> start = read_start_state(options);
     platform::Pc pc(platform::make_virtual_time());
     prepare_machine(options, pc);
     Session session(options, std::move(script), pc);
+    if (start) session.load_state(*start);
     return session.run();
 }
 

@@ -8,6 +8,7 @@
 #include "host/core/stop_request.h"
 #include "host/output/png_io.h"
 #include "host/output/trace_format.h"
+#include "host/state/game_variables.h"
 #include "platform/display_timeline.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
@@ -41,27 +42,66 @@ class Session::TraceFile final : public vosk::TraceListener {
     Session& session_;
 };
 
+// The game's calls at level populations and pass tops: where start points are taken, and where the
+// trace (not while a state is replayed) is written.
+class Session::PassWatch final : public vosk::TraceListener {
+  public:
+    explicit PassWatch(Session& session) : session_(session) {}
+    void on_level_populated() override {
+        if (tracing()) session_.trace_->on_level_populated();
+    }
+    void on_frame_pass() override {
+        session_.at_pass_top();
+        if (tracing()) session_.trace_->on_frame_pass();
+    }
+
+  private:
+    bool tracing() const { return session_.trace_ && !session_.replay_; }
+
+    Session& session_;
+};
+
 void Session::flush_trace() {
     if (trace_) trace_->flush();
 }
 
+namespace {
+
+template <typename Request>
+std::vector<Session::PendingFile> open_by_retrace(const std::vector<Request>& requests) {
+    std::vector<Session::PendingFile> files;
+    for (const Request& request : requests) {
+        files.push_back({request.retrace, std::make_unique<OutputFile>(request.path)});
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Session::PendingFile& a, const Session::PendingFile& b) {
+                         return a.retrace < b.retrace;
+                     });
+    return files;
+}
+
+}  // namespace
+
 Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
-    : pc_(pc), script_(std::move(script)) {
+    : pc_(pc),
+      script_(std::move(script)),
+      keeps_states_(!options.headless || !options.state_saves.empty() ||
+                    options.load_state_path.has_value()),
+      pass_watch_(std::make_unique<PassWatch>(*this)) {
     max_retraces_ = options.max_retraces;
     if (!max_retraces_ && options.headless) max_retraces_ = kDefaultHeadlessRetraceLimit;
     if (options.trace_path) trace_ = std::make_unique<TraceFile>(*options.trace_path, *this);
     if (options.wav_path) wav_.emplace(*options.wav_path, SpeakerSynth::kSampleRate);
-    if (options.record_path) recording_.emplace(*options.record_path, pc_.calendar_seconds());
-    for (const ShotRequest& shot : options.shots) {
-        shots_.push_back({shot.retrace, std::make_unique<OutputFile>(shot.path)});
+    if (options.record_path) {
+        recording_.emplace(*options.record_path, pc_.calendar_seconds(), options.load_state_path);
     }
-    std::stable_sort(shots_.begin(), shots_.end(), [](const PendingShot& a, const PendingShot& b) {
-        return a.retrace < b.retrace;
-    });
+    shots_ = open_by_retrace(options.shots);
+    state_saves_ = open_by_retrace(options.state_saves);
 
-    // The game's output goes to standard output unchanged. A failed write (a closed pipe) stops
-    // the run as any output's does.
+    // The game's output goes to standard output unchanged (what a replay prints was printed). A
+    // failed write (a closed pipe) stops the run as any output's does.
     pc_.set_output_sink([this](std::string_view text) {
+        if (replay_) return;
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
             stop_with_error("cannot write the game's output: " + system_reason(errno));
         }
@@ -70,6 +110,7 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
         on_retrace(retrace, frame);
     });
     pc_.set_frame_filter([this](std::uint64_t retrace) {
+        if (replay_) return retrace == replay_->retrace;
         return (front_end_ != nullptr && front_end_->wants_frame(retrace)) ||
                (!shots_.empty() && shots_.front().retrace <= retrace);
     });
@@ -99,13 +140,118 @@ void Session::stop_if_requested(std::uint64_t retrace) {
 
 void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame) {
     stop_if_requested(retrace);
-    script_.queue_due(retrace, pc_.keyboard());
-    if (front_end_ != nullptr) front_end_->queue_input(retrace, pc_.keyboard());
+    if (replay_) {
+        replay_retrace(retrace);
+        if (replay_) return;
+    } else {
+        queue_input(retrace);
+    }
     save_due_shots(retrace, frame);
     render_sound(platform::timeline::retrace_start(retrace));
+    save_due_states(retrace);
     if (front_end_ != nullptr) front_end_->present(frame);
     if (max_retraces_ && retrace >= *max_retraces_) {
         stop_with_error("the game had not ended by retrace " + std::to_string(*max_retraces_));
+    }
+    if (pending_load_) throw LoadNow{};
+}
+
+void Session::queue_input(std::uint64_t retrace) {
+    queued_before_input_ = pc_.keyboard().queued();
+    script_.queue_due(retrace, pc_.keyboard());
+    if (front_end_ != nullptr) front_end_->queue_input(retrace, pc_.keyboard());
+    note_queued_bytes(retrace);
+}
+
+// Nothing takes bytes out of the keyboard while the listener runs, so what it queued is the end
+// of the queue.
+void Session::note_queued_bytes(std::uint64_t retrace) {
+    const std::size_t queued = pc_.keyboard().queued();
+    if (keeps_states_ && queued > queued_before_input_) {
+        for (const std::uint8_t byte : pc_.keyboard().newest(queued - queued_before_input_)) {
+            keys_since_start_.push_back({retrace, byte});
+        }
+    }
+    queued_before_input_ = queued;
+}
+
+// A retrace of a state being taken back: its keys go in as they went in the run that saved it,
+// and the sound up to it was rendered there. At the state's retrace the run is back.
+void Session::replay_retrace(std::uint64_t retrace) {
+    Replay& replay = *replay_;
+    queued_before_input_ = pc_.keyboard().queued();
+    for (; replay.next_key < replay.keys.size() && replay.keys[replay.next_key].retrace == retrace;
+         ++replay.next_key) {
+        pc_.keyboard().enqueue(replay.keys[replay.next_key].byte);
+    }
+    note_queued_bytes(retrace);
+    pc_.speaker().take_changes();
+    if (retrace < replay.retrace) return;
+
+    synth_.restore_state(replay.sound);
+    replay_.reset();
+    pc_.time().set_fast_forward(false);
+    script_.seek_after(retrace);
+    if (front_end_ != nullptr) front_end_->state_loaded(retrace);
+}
+
+void Session::at_pass_top() {
+    if (!keeps_states_) return;
+    const bool due = start_point_.point == StartPoint::PowerOn ||
+                     pc_.retraces() >= start_point_.machine.retraces + kStartPointSpacing;
+    if (!due) return;
+    start_point_.point = StartPoint::FrameLoopTop;
+    start_point_.machine = pc_.save_state();
+    start_point_.game = game_variables_now();
+    keys_since_start_.clear();
+}
+
+std::vector<std::uint8_t> Session::save_state() const {
+    if (!keeps_states_) {
+        throw RunError(
+            "this run keeps no states (a headless run needs --save-state or --load-state)");
+    }
+    std::vector<QueuedByte> keys = keys_since_start_;
+    const std::size_t queued = pc_.keyboard().queued();
+    if (queued > queued_before_input_) {
+        for (const std::uint8_t byte : pc_.keyboard().newest(queued - queued_before_input_)) {
+            keys.push_back({pc_.retraces(), byte});
+        }
+    }
+    // The sound as it stands once this retrace's part is rendered, whether that has happened yet
+    // or not.
+    SpeakerSynth sound = synth_;
+    sound.add_changes(pc_.speaker().pending_changes());
+    std::vector<std::int16_t> unused;
+    sound.render_until(platform::timeline::retrace_start(pc_.retraces()), unused);
+    return encode_state(start_point_, keys, pc_.retraces(), sound.save_state());
+}
+
+void Session::load_state(std::span<const std::uint8_t> bytes) {
+    pending_load_ = decode_state(bytes);
+}
+
+void Session::start_replay(SavedState state) {
+    pc_.restore_state(state.start.machine);
+    restore_game_variables(state.start.game);
+    start_point_ = std::move(state.start);
+    keys_since_start_.clear();
+    pc_.time().set_fast_forward(true);
+    replay_ = Replay{state.retrace, std::move(state.keys), 0, std::move(state.sound)};
+}
+
+int Session::enter_game() {
+    return start_point_.point == StartPoint::PowerOn ? vosk::game_main(pc_)
+                                                     : vosk::resume_game(pc_);
+}
+
+void Session::save_due_states(std::uint64_t retrace) {
+    while (!state_saves_.empty() && state_saves_.front().retrace <= retrace) {
+        OutputFile& file = *state_saves_.front().file;
+        const std::vector<std::uint8_t> bytes = save_state();
+        file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        file.close();
+        state_saves_.erase(state_saves_.begin());
     }
 }
 
@@ -122,14 +268,16 @@ void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame
     }
 }
 
+// A session that keeps states renders the sound even without a WAV file: a state carries the
+// synthesizer, so that a run with --wav that takes it back goes on sample for sample.
 void Session::render_sound(std::uint64_t until_dots) {
     const std::vector<platform::SpeakerChange> changes = pc_.speaker().take_changes();
     if (front_end_ != nullptr) front_end_->play(changes, until_dots);
-    if (!wav_) return;
+    if (!wav_ && !keeps_states_) return;
     synth_.add_changes(changes);
     samples_.clear();
     synth_.render_until(until_dots, samples_);
-    wav_->write(samples_);
+    if (wav_) wav_->write(samples_);
 }
 
 // Unwinds the game through the machine, the way the host pulls the plug.
@@ -139,14 +287,35 @@ void Session::stop_with_error(std::string message) {
 }
 
 int Session::run() {
-    vosk::set_trace_listener(trace_.get());
+    vosk::set_trace_listener(pass_watch_.get());
+    if (keeps_states_) {
+        // Every run starts from the variables' load values, whatever ran in this process before.
+        start_point_ = {StartPoint::PowerOn, pc_.save_state(), game_variables_at_load()};
+        restore_game_variables(start_point_.game);
+    }
     int exit_code = 0;
-    try {
-        exit_code = vosk::game_main(pc_);
-    } catch (const platform::PowerOff& off) {
-        exit_code = off.exit_code;
+    for (bool running = true; running;) {
+        try {
+            if (pending_load_) {
+                start_replay(std::move(*pending_load_));
+                pending_load_.reset();
+            }
+            exit_code = enter_game();
+            running = false;
+        } catch (const LoadNow&) {
+            // Unwound: the loop takes the state back and enters the game again.
+        } catch (const platform::PowerOff& off) {
+            exit_code = off.exit_code;
+            running = false;
+        }
     }
     vosk::set_trace_listener(nullptr);
+    if (replay_ && !stop_error_ && stop_signal_ == 0) {
+        stop_error_ = "the game ended at retrace " + std::to_string(pc_.retraces()) +
+                      ", before the state's retrace " + std::to_string(replay_->retrace);
+        replay_.reset();
+        pc_.time().set_fast_forward(false);
+    }
     // What was written so far is kept complete (the WAV header, the trace's last line) even when
     // the run was stopped.
     finish();
@@ -156,6 +325,10 @@ int Session::run() {
     if (!shots_.empty()) {
         // The shot files that were never reached go away with the session.
         throw RunError("no shot at retrace " + std::to_string(shots_.front().retrace) +
+                       ": the game ended at retrace " + std::to_string(pc_.retraces()));
+    }
+    if (!state_saves_.empty()) {
+        throw RunError("no state at retrace " + std::to_string(state_saves_.front().retrace) +
                        ": the game ended at retrace " + std::to_string(pc_.retraces()));
     }
     return exit_code;

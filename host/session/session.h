@@ -4,13 +4,21 @@
 //
 // All of it happens in the machine's retrace listener, at the start of every vertical retrace,
 // in a fixed order: a stop request is looked for, input is queued (script, then window), shots
-// are saved, sound is rendered up to the retrace, the front end presents the frame, and the
-// limit is checked.
+// are saved, sound is rendered up to the retrace, states are saved, the front end presents the
+// frame, the limit is checked, and a state asked to be loaded is taken back.
+//
+// Saved states (host/state/saved_state.h): the session keeps the last start point a state can
+// replay from (power-on, then the top of a frame-loop pass every kStartPointSpacing retraces or
+// more) and the key bytes queued since. Taking a state back unwinds the game the way the end of a
+// run does, puts the machine and the game back at the state's start point, enters the game there
+// and replays silently (no output, shots, trace, sound or front end) to the state's retrace, from
+// where the run goes on exactly as the run that saved it did.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +28,7 @@
 #include "host/input/key_script.h"
 #include "host/output/wav_writer.h"
 #include "host/sound/speaker_synth.h"
+#include "host/state/saved_state.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -37,6 +46,11 @@ class FrontEnd {
     // Whether the frame of this retrace will be looked at; composing one costs more than a
     // frame's worth of game. A window shows every frame.
     virtual bool wants_frame(std::uint64_t /*retrace*/) { return true; }
+    // A state was taken back: the run stands at the end of `retrace`'s input, and this retrace's
+    // frame is presented next. Whatever the front end keeps by retrace (its key recording, a
+    // history) is from a timeline that now ends there. The retrace's queue_input is not called
+    // again: its input is part of the state.
+    virtual void state_loaded(std::uint64_t /*retrace*/) {}
 };
 
 class Session {
@@ -57,19 +71,57 @@ class Session {
     // when a signal stopped it (see stop_request.h).
     int run();
 
-  private:
-    class TraceFile;
-    struct PendingShot {
+    // The retrace the run stands at (the last one begun).
+    std::uint64_t retrace() const { return pc_.retraces(); }
+    // A state file of this retrace, standing after the input queued so far; call it from a front
+    // end's queue_input or present. Throws RunError if the session keeps no states (a headless run
+    // without --save-state or --load-state).
+    std::vector<std::uint8_t> save_state() const;
+    // Checks the state now (StateError with the reason, nothing changed) and takes it back at the
+    // end of this retrace's service (or, before run(), as the run starts). From then on the run
+    // goes on as the run that saved it did after the state's retrace; a key script goes on with
+    // its events after that retrace.
+    void load_state(std::span<const std::uint8_t> bytes);
+    bool keeps_states() const { return keeps_states_; }
+
+    // An output file due at a retrace (a shot, a state).
+    struct PendingFile {
         std::uint64_t retrace;
         std::unique_ptr<OutputFile> file;
     };
+
+    // The top of a frame-loop pass is a start point when at least this many retraces have passed
+    // since the last one: a load replays at most about this many retraces of play.
+    static constexpr std::uint64_t kStartPointSpacing = 64;
+
+  private:
+    class TraceFile;
+    class PassWatch;
+    // A state being taken back: replayed up to its retrace.
+    struct Replay {
+        std::uint64_t retrace;
+        std::vector<QueuedByte> keys;
+        std::size_t next_key = 0;
+        SpeakerSynth::State sound;
+    };
+    // Thrown from the retrace listener to unwind the game when a state is to be taken back.
+    struct LoadNow {};
 
     void on_retrace(std::uint64_t retrace, const platform::Frame& frame);
     // A stop request (a signal) ends the run here, at a retrace, before this retrace's input, so
     // a replay of the recording with --max-retraces RETRACE stops at the same point.
     void stop_if_requested(std::uint64_t retrace);
     void serve_retrace(std::uint64_t retrace, const platform::Frame& frame);
+    void serve_live_retrace(std::uint64_t retrace, const platform::Frame& frame);
+    // Queues the script's and the front end's input of a retrace, noting the bytes for states.
+    void queue_input(std::uint64_t retrace);
+    void replay_retrace(std::uint64_t retrace);
+    void note_queued_bytes(std::uint64_t retrace);
     void save_due_shots(std::uint64_t retrace, const platform::Frame& frame);
+    void save_due_states(std::uint64_t retrace);
+    void at_pass_top();
+    void start_replay(SavedState state);
+    int enter_game();
     void render_sound(std::uint64_t until_dots);
     [[noreturn]] void stop_with_error(std::string message);
     void finish();
@@ -79,7 +131,7 @@ class Session {
 
     platform::Pc& pc_;
     KeyScriptPlayer script_;
-    std::vector<PendingShot> shots_;  // by retrace
+    std::vector<PendingFile> shots_;  // by retrace
     std::optional<std::uint64_t> max_retraces_;
     std::unique_ptr<TraceFile> trace_;
     std::optional<WavWriter> wav_;
@@ -90,6 +142,16 @@ class Session {
     std::optional<std::string> stop_error_;
     int stop_signal_ = 0;  // the signal that stopped the run
     std::uint64_t stop_retrace_ = 0;
+
+    // States.
+    bool keeps_states_;
+    std::unique_ptr<PassWatch> pass_watch_;
+    std::vector<PendingFile> state_saves_;  // by retrace
+    ReplayStart start_point_;
+    std::vector<QueuedByte> keys_since_start_;
+    std::size_t queued_before_input_ = 0;  // the keyboard queue's length as this retrace began
+    std::optional<SavedState> pending_load_;
+    std::optional<Replay> replay_;
 };
 
 }  // namespace host

@@ -53,6 +53,26 @@ std::uint64_t SpeakerSynth::samples_before(std::uint64_t dots) {
     return first_sample_at(dots);
 }
 
+SpeakerSynth::State SpeakerSynth::save_state() const {
+    return {{pending_.begin(), pending_.end()},
+            sounding_,
+            phase_increment_,
+            phase_,
+            level_,
+            next_sample_,
+            stretched_end_};
+}
+
+void SpeakerSynth::restore_state(const State& state) {
+    pending_.assign(state.pending.begin(), state.pending.end());
+    sounding_ = state.sounding;
+    phase_increment_ = state.phase_increment;
+    phase_ = state.phase;
+    level_ = state.level;
+    next_sample_ = state.next_sample;
+    stretched_end_ = state.stretched_end;
+}
+
 void SpeakerSynth::add_changes(std::span<const platform::SpeakerChange> changes) {
     pending_.insert(pending_.end(), changes.begin(), changes.end());
 }

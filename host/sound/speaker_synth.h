@@ -37,6 +37,21 @@ class SpeakerSynth {
     // Number of samples that stand for times before `dots`.
     static std::uint64_t samples_before(std::uint64_t dots);
 
+    // Everything the next sample depends on, for a saved state: a run that takes it back goes
+    // on with the very samples the saving run would have made.
+    struct State {
+        std::vector<platform::SpeakerChange> pending;
+        bool sounding = false;
+        double phase_increment = 0.0;
+        double phase = 0.0;
+        double level = 0.0;
+        std::uint64_t next_sample = 0;
+        std::uint64_t stretched_end = 0;
+        bool operator==(const State&) const = default;
+    };
+    State save_state() const;
+    void restore_state(const State& state);
+
   private:
     // Applies, oldest first, the pending changes for which `due(time_dots)` holds.
     template <typename Due>

@@ -1,0 +1,391 @@
+#include "host/state/saved_state.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "host/state/byte_order.h"
+#include "host/state/game_variables.h"
+#include "host/state/interrupt_handlers.h"
+#include "host/state/zlib_stream.h"
+#include "platform/display_timeline.h"
+
+namespace host {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMagic = {'M', 'R', 'V', 'O', 'S', 'K', 'S', 'T'};
+constexpr std::string_view kProgramVersion = VOSK_VERSION;
+constexpr std::size_t kLongestProgramVersion = 32;
+// Far above any state (the video memory is 256 KiB), far below trouble.
+constexpr std::uint32_t kLargestPayload = 16u << 20;
+constexpr std::size_t kLargestKeyQueue = 1u << 16;
+// Retraces a state may name: those of a key script.
+constexpr std::uint64_t kLastRetrace = (std::uint64_t{1} << 48) - 1;
+
+// The sections, in the order they must come.
+constexpr std::array<const char*, 8> kSections = {"RTRC", "MACH", "VGA ", "PIT ",
+                                                  "KBD ", "GAME", "KEYS", "SND "};
+
+// --- writing ----------------------------------------------------------------------------------
+
+template <std::size_t N>
+void put_array(ByteWriter& out, const std::array<std::uint8_t, N>& bytes) {
+    out.put_bytes(bytes);
+}
+
+void put_machine(ByteWriter& out, const platform::PcState& pc) {
+    out.put(pc.now_dots);
+    out.put(pc.retraces);
+    out.put(pc.calendar_base);
+    out.put_bool(pc.interrupt_flag);
+    out.put_bool(pc.in_handler);
+    out.put_bool(pc.last_call_was_status_read);
+    out.put_bool(pc.last_status_retrace_bit);
+    for (const platform::InterruptHandler handler : pc.vectors) {
+        const std::optional<std::uint8_t> code = interrupt_handler_code(handler);
+        if (!code) throw std::logic_error("an interrupt vector holds an unknown handler");
+        out.put(*code);
+    }
+}
+
+void put_vga(ByteWriter& out, const platform::VgaState& vga) {
+    out.put(vga.mode);
+    out.put_bytes(vga.memory);
+    put_array(out, vga.latches);
+    put_array(out, vga.sequencer);
+    out.put(vga.sequencer_index);
+    put_array(out, vga.graphics);
+    out.put(vga.graphics_index);
+    put_array(out, vga.crtc);
+    out.put(vga.crtc_index);
+    put_array(out, vga.attribute);
+    out.put(vga.attribute_index);
+    out.put_bool(vga.attribute_flipflop_data);
+    out.put(vga.misc_output);
+    put_array(out, vga.dac);
+    out.put(vga.dac_write_index);
+    out.put(vga.dac_read_index);
+    out.put(vga.dac_write_component);
+    out.put(vga.dac_read_component);
+    put_array(out, vga.dac_pending);
+    out.put_bool(vga.dac_reading);
+    out.put(vga.dac_pel_mask);
+    out.put(vga.latched_start);
+    out.put(vga.latched_panning);
+}
+
+void put_speaker(ByteWriter& out, const platform::PitSpeakerState& pit) {
+    out.put(pit.port61);
+    out.put(pit.mode);
+    out.put(pit.access);
+    out.put_bool(pit.expect_high_byte);
+    out.put_bool(pit.counting);
+    out.put(pit.pending_low);
+    out.put(pit.divisor);
+    out.put_bool(pit.sounding);
+    out.put(pit.sounding_divisor);
+}
+
+void put_keyboard(ByteWriter& out, const platform::KeyboardState& keyboard) {
+    out.put(static_cast<std::uint32_t>(keyboard.queue.size()));
+    out.put_bytes(keyboard.queue);
+    out.put(keyboard.data);
+    out.put_bool(keyboard.in_service);
+    out.put(keyboard.pic_mask);
+}
+
+void put_keys(ByteWriter& out, std::span<const QueuedByte> keys) {
+    out.put(static_cast<std::uint32_t>(keys.size()));
+    for (const QueuedByte& key : keys) {
+        out.put(key.retrace);
+        out.put(key.byte);
+    }
+}
+
+void put_sound(ByteWriter& out, const SpeakerSynth::State& sound) {
+    out.put_bool(sound.sounding);
+    out.put_double(sound.phase_increment);
+    out.put_double(sound.phase);
+    out.put_double(sound.level);
+    out.put(sound.next_sample);
+    out.put(sound.stretched_end);
+    out.put(static_cast<std::uint32_t>(sound.pending.size()));
+    for (const platform::SpeakerChange& change : sound.pending) {
+        out.put(change.time_dots);
+        out.put_bool(change.sounding);
+        out.put(change.divisor);
+    }
+}
+
+template <typename Body>
+void put_section(ByteWriter& out, const char* tag, Body body) {
+    out.put_bytes(std::span(reinterpret_cast<const std::uint8_t*>(tag), 4));
+    const std::size_t length_at = out.size();
+    out.put(std::uint32_t{0});
+    body(out);
+    const auto length = static_cast<std::uint32_t>(out.size() - length_at - 4);
+    for (int i = 0; i < 4; ++i) {
+        out.bytes()[length_at + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+}
+
+// --- reading ----------------------------------------------------------------------------------
+
+template <std::size_t N>
+void get_array(ByteReader& in, std::array<std::uint8_t, N>& bytes) {
+    const std::span<const std::uint8_t> raw = in.take(N);
+    std::copy(raw.begin(), raw.end(), bytes.begin());
+}
+
+void require(ByteReader& in, bool holds, const std::string& what) {
+    if (!holds) in.fail(what);
+}
+
+void get_machine(ByteReader& in, platform::PcState& pc) {
+    pc.now_dots = in.get<std::uint64_t>();
+    pc.retraces = in.get<std::uint64_t>();
+    pc.calendar_base = in.get<std::int64_t>();
+    pc.interrupt_flag = in.get_bool();
+    pc.in_handler = in.get_bool();
+    pc.last_call_was_status_read = in.get_bool();
+    pc.last_status_retrace_bit = in.get_bool();
+    for (platform::InterruptHandler& handler : pc.vectors) {
+        const auto code = in.get<std::uint8_t>();
+        const std::optional<platform::InterruptHandler> known = interrupt_handler_at(code);
+        require(in, known.has_value(), "no interrupt handler " + std::to_string(code));
+        handler = *known;
+    }
+    require(in, pc.retraces < kLastRetrace, "retrace " + std::to_string(pc.retraces));
+    // The machine is always caught up with its clock between two calls.
+    require(in, platform::timeline::retraces_begun_by(pc.now_dots) == pc.retraces,
+            "the time is not that of retrace " + std::to_string(pc.retraces));
+    const std::int64_t calendar_limit = INT64_MAX / 4;
+    require(in, pc.calendar_base >= -calendar_limit && pc.calendar_base <= calendar_limit,
+            "calendar time out of range");
+}
+
+void get_vga(ByteReader& in, platform::VgaState& vga) {
+    vga.mode = in.get<std::uint8_t>();
+    const std::span<const std::uint8_t> memory = in.take(platform::VgaState::kMemoryBytes);
+    std::copy(memory.begin(), memory.end(), vga.memory.begin());
+    get_array(in, vga.latches);
+    get_array(in, vga.sequencer);
+    vga.sequencer_index = in.get<std::uint8_t>();
+    get_array(in, vga.graphics);
+    vga.graphics_index = in.get<std::uint8_t>();
+    get_array(in, vga.crtc);
+    vga.crtc_index = in.get<std::uint8_t>();
+    get_array(in, vga.attribute);
+    vga.attribute_index = in.get<std::uint8_t>();
+    vga.attribute_flipflop_data = in.get_bool();
+    vga.misc_output = in.get<std::uint8_t>();
+    get_array(in, vga.dac);
+    vga.dac_write_index = in.get<std::uint8_t>();
+    vga.dac_read_index = in.get<std::uint8_t>();
+    vga.dac_write_component = in.get<std::uint8_t>();
+    vga.dac_read_component = in.get<std::uint8_t>();
+    get_array(in, vga.dac_pending);
+    vga.dac_reading = in.get_bool();
+    vga.dac_pel_mask = in.get<std::uint8_t>();
+    vga.latched_start = in.get<std::uint16_t>();
+    vga.latched_panning = in.get<std::uint8_t>();
+    // The indices as the ports leave them (masked to their register files).
+    require(in, vga.mode == 3 || vga.mode == 0x13, "video mode " + std::to_string(vga.mode));
+    require(in, vga.sequencer_index < vga.sequencer.size(), "sequencer index");
+    require(in, vga.graphics_index < vga.graphics.size(), "graphics index");
+    require(in, vga.crtc_index < vga.crtc.size(), "CRTC index");
+    require(in, vga.attribute_index < 0x40, "attribute index");
+    require(in, vga.dac_write_component < 3 && vga.dac_read_component < 3, "DAC component");
+}
+
+void get_speaker(ByteReader& in, platform::PitSpeakerState& pit) {
+    pit.port61 = in.get<std::uint8_t>();
+    pit.mode = in.get<std::uint8_t>();
+    pit.access = in.get<std::uint8_t>();
+    pit.expect_high_byte = in.get_bool();
+    pit.counting = in.get_bool();
+    pit.pending_low = in.get<std::uint16_t>();
+    pit.divisor = in.get<std::uint32_t>();
+    pit.sounding = in.get_bool();
+    pit.sounding_divisor = in.get<std::uint32_t>();
+    require(in, pit.mode < 8, "timer mode");
+    require(in, pit.access >= 1 && pit.access <= 3, "timer access");
+    require(in, pit.divisor >= 1 && pit.divisor <= 65536, "timer divisor");
+    require(in, pit.sounding_divisor >= 1 && pit.sounding_divisor <= 65536, "timer divisor");
+}
+
+void get_keyboard(ByteReader& in, platform::KeyboardState& keyboard) {
+    const auto queued = in.get<std::uint32_t>();
+    require(in, queued <= kLargestKeyQueue, std::to_string(queued) + " bytes queued");
+    const std::span<const std::uint8_t> queue = in.take(queued);
+    keyboard.queue.assign(queue.begin(), queue.end());
+    keyboard.data = in.get<std::uint8_t>();
+    keyboard.in_service = in.get_bool();
+    keyboard.pic_mask = in.get<std::uint8_t>();
+}
+
+void get_game(ByteReader& in, std::vector<std::uint8_t>& game) {
+    require(in, in.get<std::uint32_t>() == game_variables_layout(),
+            "made by a game with other variables");
+    const std::span<const std::uint8_t> bytes = in.take(in.left());
+    check_game_variables(bytes);
+    game.assign(bytes.begin(), bytes.end());
+}
+
+void get_keys(ByteReader& in, std::vector<QueuedByte>& keys, std::uint64_t after,
+              std::uint64_t until) {
+    const auto count = in.get<std::uint32_t>();
+    require(in, count <= in.left() / 9, std::to_string(count) + " keys");
+    keys.resize(count);
+    std::uint64_t previous = after + 1;
+    for (QueuedByte& key : keys) {
+        key.retrace = in.get<std::uint64_t>();
+        key.byte = in.get<std::uint8_t>();
+        require(in, key.retrace >= previous && key.retrace <= until,
+                "a key at retrace " + std::to_string(key.retrace) + " out of order");
+        previous = key.retrace;
+    }
+}
+
+void get_sound(ByteReader& in, SpeakerSynth::State& sound) {
+    sound.sounding = in.get_bool();
+    sound.phase_increment = in.get_double();
+    sound.phase = in.get_double();
+    sound.level = in.get_double();
+    sound.next_sample = in.get<std::uint64_t>();
+    sound.stretched_end = in.get<std::uint64_t>();
+    const auto count = in.get<std::uint32_t>();
+    require(in, count <= in.left() / 13, std::to_string(count) + " speaker changes");
+    sound.pending.resize(count);
+    for (platform::SpeakerChange& change : sound.pending) {
+        change.time_dots = in.get<std::uint64_t>();
+        change.sounding = in.get_bool();
+        change.divisor = in.get<std::uint32_t>();
+        require(in, change.divisor >= 1 && change.divisor <= 65536, "speaker divisor");
+    }
+    const auto between = [](double value, double low, double high) {
+        return std::isfinite(value) && value >= low && value <= high;
+    };
+    require(in,
+            between(sound.phase_increment, 0.0, 0.5) && between(sound.phase, 0.0, 1.0) &&
+                between(sound.level, 0.0, 1.0),
+            "synthesizer out of range");
+}
+
+std::string version_text(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
+                                       std::uint64_t retrace, const SpeakerSynth::State& sound) {
+    ByteWriter payload;
+    put_section(payload, kSections[0], [&](ByteWriter& out) {
+        out.put(retrace);
+        out.put(static_cast<std::uint8_t>(start.point));
+    });
+    put_section(payload, kSections[1], [&](ByteWriter& out) { put_machine(out, start.machine); });
+    put_section(payload, kSections[2], [&](ByteWriter& out) { put_vga(out, start.machine.vga); });
+    put_section(payload, kSections[3],
+                [&](ByteWriter& out) { put_speaker(out, start.machine.speaker); });
+    put_section(payload, kSections[4],
+                [&](ByteWriter& out) { put_keyboard(out, start.machine.keyboard); });
+    put_section(payload, kSections[5], [&](ByteWriter& out) {
+        out.put(game_variables_layout());
+        out.put_bytes(start.game);
+    });
+    put_section(payload, kSections[6], [&](ByteWriter& out) { put_keys(out, keys); });
+    put_section(payload, kSections[7], [&](ByteWriter& out) { put_sound(out, sound); });
+
+    const std::vector<std::uint8_t>& plain = payload.bytes();
+    const std::vector<std::uint8_t> packed = zlib_compress(plain);
+
+    ByteWriter file;
+    file.put_bytes(kMagic);
+    file.put(kStateFormatVersion);
+    file.put(static_cast<std::uint8_t>(kProgramVersion.size()));
+    file.put_bytes(std::span(reinterpret_cast<const std::uint8_t*>(kProgramVersion.data()),
+                             kProgramVersion.size()));
+    file.put(static_cast<std::uint32_t>(plain.size()));
+    file.put(static_cast<std::uint32_t>(packed.size()));
+    file.put_bytes(packed);
+    file.put(crc32(file.bytes()));
+    return std::move(file.bytes());
+}
+
+SavedState decode_state(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+        throw StateError("not a mrvosk state");
+    }
+    ByteReader file(bytes.subspan(kMagic.size()), "state file");
+    const auto format = file.get<std::uint16_t>();
+    if (format != kStateFormatVersion) {
+        throw StateError("state format version " + std::to_string(format) +
+                         "; this mrvosk reads version " + std::to_string(kStateFormatVersion));
+    }
+    const std::span<const std::uint8_t> program = file.take(file.get<std::uint8_t>());
+    if (program.size() > kLongestProgramVersion ||
+        !std::equal(program.begin(), program.end(), kProgramVersion.begin(),
+                    kProgramVersion.end())) {
+        throw StateError(
+            "state made by mrvosk " +
+            version_text(program.first(std::min(program.size(), kLongestProgramVersion))) +
+            "; this is mrvosk " + std::string(kProgramVersion));
+    }
+    const auto plain_size = file.get<std::uint32_t>();
+    const auto packed_size = file.get<std::uint32_t>();
+    const std::span<const std::uint8_t> packed = file.take(packed_size);
+    const std::size_t checked = bytes.size() - file.left();
+    const auto stored_sum = file.get<std::uint32_t>();
+    if (file.left() != 0)
+        throw StateError("state has " + std::to_string(file.left()) + " bytes after its end");
+    if (stored_sum != crc32(bytes.first(checked))) {
+        throw StateError("state is corrupt (checksum mismatch)");
+    }
+    if (plain_size > kLargestPayload) throw StateError("state is corrupt (size)");
+    const std::vector<std::uint8_t> payload = zlib_decompress(packed, plain_size);
+
+    ByteReader sections(payload, "state");
+    std::vector<ByteReader> parts;
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        const std::span<const std::uint8_t> tag = sections.take(4);
+        const std::string name(tag.begin(), tag.end());
+        if (name != kSections[i]) {
+            sections.fail("section " + version_text(tag) + " where " + kSections[i] + " belongs");
+        }
+        std::string label = "state section " + name;
+        while (label.back() == ' ') label.pop_back();
+        const auto length = sections.get<std::uint32_t>();
+        parts.emplace_back(sections.take(length), label);
+    }
+    sections.finish();
+
+    SavedState state;
+    state.retrace = parts[0].get<std::uint64_t>();
+    const auto point = parts[0].get<std::uint8_t>();
+    require(parts[0], point <= 1, "start point " + std::to_string(point));
+    state.start.point = static_cast<StartPoint>(point);
+    get_machine(parts[1], state.start.machine);
+    require(parts[0], state.retrace > state.start.machine.retraces && state.retrace <= kLastRetrace,
+            "retrace " + std::to_string(state.retrace) + " is not after its start");
+    require(parts[1],
+            state.start.point == StartPoint::FrameLoopTop || state.start.machine.retraces == 0,
+            "power-on after retrace 0");
+    get_vga(parts[2], state.start.machine.vga);
+    get_speaker(parts[3], state.start.machine.speaker);
+    get_keyboard(parts[4], state.start.machine.keyboard);
+    get_game(parts[5], state.start.game);
+    get_keys(parts[6], state.keys, state.start.machine.retraces, state.retrace);
+    get_sound(parts[7], state.sound);
+    for (ByteReader& part : parts) part.finish();
+    return state;
+}
+
+}  // namespace host

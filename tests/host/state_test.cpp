@@ -1,0 +1,402 @@
+// Saved states in a session: random save and load sequences on random key scripts end with exactly
+// the pictures, sound and trace of a straight run; a loaded state saves again to the same bytes;
+// and every malformed file (another version, truncated, any byte changed) is refused with one
+// line and nothing loaded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/core/errors.h"
+#include "host/input/key_recording.h"
+#include "host/session/session.h"
+#include "host/state/game_variables.h"
+#include "host/state/saved_state.h"
+#include "host/state/zlib_stream.h"
+#include "program_runner.h"
+
+namespace host {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint64_t frame_hash(const platform::Frame& frame) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+    return hash;
+}
+
+std::uint64_t file_size(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+struct Script {
+    std::string name;
+    std::string keys;
+    std::int64_t calendar = 1000;
+};
+
+// What one run showed: for every presented frame its retrace, the frame and how far the trace
+// file had grown; the speaker's changes retrace by retrace; the trace itself.
+struct Seen {
+    struct Present {
+        std::uint64_t retrace;
+        std::uint64_t frame;
+        std::uint64_t trace_size;
+        bool after_load;
+    };
+    std::vector<Present> presents;
+    std::map<std::uint64_t, std::vector<platform::SpeakerChange>> sound;
+    std::string trace;
+    int loads = 0;
+    int refused = 0;
+};
+
+// What the front end does at a step (the n-th retrace served live).
+struct Operation {
+    enum Kind { Save, Load, LoadCorrupt } kind;
+    int slot;
+};
+
+class Driver final : public FrontEnd {
+  public:
+    Driver(Session& session, std::string trace_path, std::map<std::uint64_t, Operation> plan)
+        : session_(session), trace_path_(std::move(trace_path)), plan_(std::move(plan)) {}
+
+    void queue_input(std::uint64_t, platform::KeyboardController&) override {
+        const auto it = plan_.find(++step_);
+        if (it == plan_.end()) return;
+        const Operation& op = it->second;
+        if (op.kind == Operation::Save) {
+            slots_[op.slot] = session_.save_state();
+        } else if (slots_.count(op.slot) != 0) {
+            Bytes bytes = slots_[op.slot];
+            if (op.kind == Operation::LoadCorrupt) bytes[bytes.size() / 2] ^= 0x20;
+            try {
+                session_.load_state(bytes);
+                loaded_ = bytes;
+                ++seen_.loads;
+            } catch (const StateError&) {
+                ++seen_.refused;
+                EXPECT_EQ(op.kind, Operation::LoadCorrupt);
+            }
+        }
+    }
+    void play(const std::vector<platform::SpeakerChange>& changes, std::uint64_t) override {
+        if (!changes.empty()) seen_.sound[session_.retrace()] = changes;
+    }
+    void present(const platform::Frame& frame) override {
+        session_.flush_trace();
+        seen_.presents.push_back(
+            {session_.retrace(), frame_hash(frame), file_size(trace_path_), just_loaded_});
+        if (just_loaded_) {
+            // Taken back and saved again at once: the very same bytes.
+            EXPECT_EQ(session_.save_state(), loaded_) << "at retrace " << session_.retrace();
+            just_loaded_ = false;
+        }
+    }
+    void state_loaded(std::uint64_t retrace) override {
+        just_loaded_ = true;
+        EXPECT_EQ(retrace, session_.retrace());
+    }
+
+    Seen& seen() { return seen_; }
+
+  private:
+    Session& session_;
+    std::string trace_path_;
+    std::map<std::uint64_t, Operation> plan_;
+    std::map<int, Bytes> slots_;
+    Bytes loaded_;
+    std::uint64_t step_ = 0;
+    bool just_loaded_ = false;
+    Seen seen_;
+};
+
+Seen play(const Script& script, const std::string& tag, std::map<std::uint64_t, Operation> plan) {
+    Options options;
+    options.trace_path = host_test::output_path("state_" + tag + ".jsonl");
+    std::istringstream keys(script.keys);
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(script.calendar);
+    Session session(options, parse_key_script(keys, script.name), pc);
+    Driver driver(session, *options.trace_path, std::move(plan));
+    session.set_front_end(&driver);
+    EXPECT_EQ(session.run(), 0);
+    driver.seen().trace = host_test::read_file(*options.trace_path);
+    return driver.seen();
+}
+
+// Every byte of the trace, every frame and every speaker change of the run with loads is the
+// straight run's at the same retrace, and nothing is written while a state is replayed.
+void expect_same_timeline(const Seen& straight, const Seen& loaded) {
+    std::map<std::uint64_t, const Seen::Present*> at;
+    for (const Seen::Present& p : straight.presents) at[p.retrace] = &p;
+    std::uint64_t written = 0;        // of the loaded run's trace, compared so far
+    std::uint64_t straight_from = 0;  // where the straight trace stands at the same point
+    for (const Seen::Present& p : loaded.presents) {
+        ASSERT_EQ(at.count(p.retrace), 1u) << "a frame at retrace " << p.retrace;
+        const Seen::Present& s = *at[p.retrace];
+        EXPECT_EQ(p.frame, s.frame) << "the frame of retrace " << p.retrace;
+        if (p.after_load) {
+            EXPECT_EQ(p.trace_size, written) << "trace written while replaying to " << p.retrace;
+        } else {
+            ASSERT_EQ(loaded.trace.substr(written, p.trace_size - written),
+                      straight.trace.substr(straight_from, s.trace_size - straight_from))
+                << "the trace up to retrace " << p.retrace;
+        }
+        written = p.trace_size;
+        straight_from = s.trace_size;
+    }
+    EXPECT_EQ(loaded.trace.substr(written), straight.trace.substr(straight_from));
+    for (const auto& [retrace, changes] : loaded.sound) {
+        ASSERT_EQ(straight.sound.count(retrace), 1u) << "sound at retrace " << retrace;
+        EXPECT_EQ(changes, straight.sound.at(retrace)) << "the sound at retrace " << retrace;
+    }
+}
+
+// Leaves the title and level screens, then walks, looks, marks, plays sounds and toggles ghost
+// mode at random for about 20 seconds, and quits.
+Script random_script(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    static const std::vector<std::string> keys = {
+        "W",    "A",    "S",     "D",     "W", "D", "S", "A", "LShift", "Up",
+        "Down", "Left", "Right", "Space", "N", "1", "2", "3", "4",      "5"};
+    std::ostringstream text;
+    text << "150 down Space\n153 up Space\n300 down Space\n303 up Space\n";
+    std::vector<std::pair<std::uint64_t, std::string>> events;
+    for (int i = 0; i < 60; ++i) {
+        const std::uint64_t down = 310 + random() % 1300;
+        const std::uint64_t up = down + 1 + random() % 120;
+        const std::string& key = keys[random() % keys.size()];
+        events.push_back({down, "down " + key});
+        events.push_back({up, "up " + key});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [retrace, what] : events) text << retrace << ' ' << what << '\n';
+    text << "1750 down Esc\n1753 up Esc\n";
+    return {"random_" + std::to_string(seed), text.str()};
+}
+
+Script golden_script(const std::string& name, std::int64_t calendar) {
+    return {name, host_test::read_file(std::string(VOSK_TEST_DATA) + "/golden/" + name + ".keys"),
+            calendar};
+}
+
+// Saves and loads at random steps: mostly within the last few seconds, now and then far back.
+std::map<std::uint64_t, Operation> random_plan(std::uint32_t seed, std::uint64_t steps) {
+    std::mt19937 random(seed * 7919u + 1);
+    // One save and a load after it for certain, then anything.
+    const std::uint64_t first_save = 1 + random() % (steps / 2);
+    std::map<std::uint64_t, Operation> plan = {
+        {first_save, {Operation::Save, 0}},
+        {first_save + 1 + random() % (steps / 2), {Operation::Load, 0}}};
+    for (int i = 0; i < 12; ++i) {
+        const std::uint64_t step = 1 + random() % steps;
+        const int slot = static_cast<int>(random() % 3);
+        const auto roll = random() % 10;
+        const Operation::Kind kind = roll < 5   ? Operation::Save
+                                     : roll < 9 ? Operation::Load
+                                                : Operation::LoadCorrupt;
+        plan.emplace(step, Operation{kind, slot});
+    }
+    return plan;
+}
+
+TEST(SavedStates, RandomSavesAndLoadsEndOnTheStraightTimeline) {
+    std::vector<Script> scripts = {golden_script("exit_clear", 1228),
+                                   golden_script("caught", 1000)};
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) scripts.push_back(random_script(seed));
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const Script& script = scripts[i];
+        SCOPED_TRACE(script.name);
+        const Seen straight = play(script, script.name + "_straight", {});
+        ASSERT_FALSE(straight.presents.empty());
+        const Seen loaded =
+            play(script, script.name + "_loaded",
+                 random_plan(static_cast<std::uint32_t>(i + 1), straight.presents.size()));
+        EXPECT_GT(loaded.loads, 0);
+        expect_same_timeline(straight, loaded);
+    }
+}
+
+// The title screen (from power-on), the level screen, a level in play, the level clear's fade
+// and the next level's screen: each state loaded many times over, going back and forth.
+TEST(SavedStates, LoadingTheSameStateAgainAndAgain) {
+    const Script script = golden_script("exit_clear", 1228);
+    const Seen straight = play(script, "again_straight", {});
+    for (const std::uint64_t save_step : {10u, 40u, 150u, 251u, 300u, 345u}) {
+        SCOPED_TRACE(save_step);
+        std::map<std::uint64_t, Operation> plan = {{save_step, {Operation::Save, 0}}};
+        for (std::uint64_t k = 1; k <= 4; ++k) {
+            plan[save_step + k * 7] = {Operation::Load, 0};
+        }
+        const Seen loaded = play(script, "again_" + std::to_string(save_step), plan);
+        EXPECT_EQ(loaded.loads, 4);
+        expect_same_timeline(straight, loaded);
+    }
+}
+
+// --- the file ----------------------------------------------------------------------------------
+
+// A state saved by a short session at a retrace of the title screen (10), the level screen (60)
+// or a level in play (400).
+Bytes saved_at(std::uint64_t step) {
+    const Script script = golden_script("walk_and_pan", 1000);
+    Options options;
+    std::istringstream keys(script.keys);
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(script.calendar);
+    Session session(options, parse_key_script(keys, script.name), pc);
+    struct Saver final : FrontEnd {
+        Session& session;
+        std::uint64_t at;
+        Bytes bytes;
+        Saver(Session& s, std::uint64_t a) : session(s), at(a) {}
+        void queue_input(std::uint64_t retrace, platform::KeyboardController&) override {
+            if (retrace == at) {
+                bytes = session.save_state();
+                throw platform::PowerOff{0};
+            }
+        }
+        void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
+        void present(const platform::Frame&) override {}
+    } saver(session, step);
+    session.set_front_end(&saver);
+    session.run();
+    return saver.bytes;
+}
+
+std::string refusal(const Bytes& bytes) {
+    try {
+        decode_state(bytes);
+    } catch (const StateError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+void expect_one_line(const std::string& message) {
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+}
+
+TEST(StateFile, DecodesToWhatWasEncoded) {
+    for (const std::uint64_t retrace : {10u, 60u, 400u}) {
+        const Bytes bytes = saved_at(retrace);
+        const SavedState state = decode_state(bytes);
+        EXPECT_EQ(state.retrace, retrace);
+        EXPECT_EQ(state.start.point,
+                  retrace < 100 ? StartPoint::PowerOn : StartPoint::FrameLoopTop);
+        EXPECT_EQ(encode_state(state), bytes);
+    }
+}
+
+TEST(StateFile, AnotherVersionIsRefusedNamingBoth) {
+    Bytes bytes = saved_at(400);
+    Bytes format = bytes;
+    format[9] = 7;
+    EXPECT_EQ(refusal(format), "state format version 7; this mrvosk reads version 1");
+    Bytes program = bytes;
+    ASSERT_EQ(std::string(program.begin() + 11, program.begin() + 16), VOSK_VERSION);
+    program[11] = '9';
+    EXPECT_EQ(refusal(program), "state made by mrvosk 9" + std::string(VOSK_VERSION).substr(1) +
+                                    "; this is mrvosk " VOSK_VERSION);
+    Bytes magic = bytes;
+    magic[0] = 'X';
+    EXPECT_EQ(refusal(magic), "not a mrvosk state");
+}
+
+TEST(StateFile, EveryTruncationIsRefused) {
+    const Bytes bytes = saved_at(400);
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        const std::string message = refusal(Bytes(bytes.begin(), bytes.begin() + size));
+        ASSERT_FALSE(message.empty()) << "cut to " << size;
+        expect_one_line(message);
+    }
+    Bytes longer = bytes;
+    longer.push_back(0);
+    EXPECT_EQ(refusal(longer), "state has 1 bytes after its end");
+}
+
+TEST(StateFile, EveryChangedByteIsRefused) {
+    for (const std::uint64_t retrace : {60u, 400u}) {
+        const Bytes bytes = saved_at(retrace);
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            for (const std::uint8_t flip : {0x01, 0x80}) {
+                Bytes changed = bytes;
+                changed[at] ^= flip;
+                const std::string message = refusal(changed);
+                ASSERT_FALSE(message.empty()) << "byte " << at << " changed";
+                expect_one_line(message);
+            }
+        }
+    }
+}
+
+// Well-formed files whose contents are wrong: what the checksum cannot catch, the sections do.
+TEST(StateFile, ValuesOutOfPlaceAreRefused) {
+    const SavedState good = decode_state(saved_at(400));
+    const std::vector<std::pair<std::string, std::function<void(SavedState&)>>> cases = {
+        {"state section RTRC: retrace 5 is not after its start",
+         [](SavedState& s) { s.retrace = 5; }},
+        {"state section MACH: the time is not that of retrace " +
+             std::to_string(good.start.machine.retraces),
+         [](SavedState& s) { s.start.machine.now_dots += 10'000'000; }},
+        {"state section VGA: DAC component",
+         [](SavedState& s) { s.start.machine.vga.dac_read_component = 3; }},
+        {"state section PIT: timer divisor",
+         [](SavedState& s) { s.start.machine.speaker.divisor = 0; }},
+        {"state section KEYS: a key at retrace 9 out of order",
+         [](SavedState& s) {
+             s.keys.push_back({9, 0x1E});
+         }},
+        {"game variables: truncated", [](SavedState& s) { s.start.game.pop_back(); }},
+        {"state section SND: synthesizer out of range", [](SavedState& s) { s.sound.phase = 2.0; }},
+    };
+    for (const auto& [expected, spoil] : cases) {
+        SavedState bad = good;
+        spoil(bad);
+        EXPECT_EQ(refusal(encode_state(bad)), expected);
+    }
+}
+
+TEST(StateFile, OurZlibStreamIsZlibs) {
+    // A stored block and a block with the fixed codes written by hand, as any zlib writes them.
+    const Bytes stored = {0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF,
+                          'a',  'b',  'c',  0x02, 0x4D, 0x01, 0x27};
+    EXPECT_EQ(zlib_decompress(stored, 3), (Bytes{'a', 'b', 'c'}));
+    Bytes data;
+    for (int i = 0; i < 5000; ++i) data.push_back(static_cast<std::uint8_t>((i * i) % 251 % 7));
+    EXPECT_EQ(zlib_decompress(zlib_compress(data), data.size()), data);
+    EXPECT_EQ(adler32(data), adler32(data));
+    EXPECT_EQ(crc32(Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);
+    EXPECT_EQ(adler32(Bytes{'W', 'i', 'k', 'i', 'p', 'e', 'd', 'i', 'a'}), 0x11E60398u);
+    EXPECT_THROW(zlib_decompress(zlib_compress(data), data.size() - 1), StateError);
+    EXPECT_THROW(zlib_decompress(zlib_compress(data), data.size() + 1), StateError);
+}
+
+TEST(StateFile, TheRecordingOfALoadedRunNamesItsState) {
+    const std::string path = host_test::output_path("state_recording.keys");
+    {
+        KeyRecording recording(path, 1000, std::string("walk 1.state"));
+        recording.record(500, {0x11}, true);
+        recording.close();
+    }
+    EXPECT_EQ(host_test::read_file(path),
+              "# Keys of a mrvosk window session that starts from the state 'walk 1.state'. "
+              "Replay it with\n#   mrvosk --headless --load-state 'walk 1.state' --keys " +
+                  path + "\n500 down W\n");
+}
+
+}  // namespace
+}  // namespace host
