@@ -95,7 +95,9 @@ void put_match(BitWriter& bits, int length, std::size_t distance) {
     bits.put(static_cast<std::uint32_t>(distance - kDistanceBase[dcode]), kDistanceExtra[dcode]);
 }
 
-// Greedy matching through chains of earlier places with the same three-byte hash.
+// Greedy matching through chains of earlier places with the same three-byte hash. A match of
+// kGoodEnough bytes is taken without looking further: the video memory repeats whole tile rows,
+// and a longer search there buys little.
 class MatchFinder {
   public:
     explicit MatchFinder(std::span<const std::uint8_t> data)
@@ -112,14 +114,19 @@ class MatchFinder {
         Match best;
         if (at + kMinMatch > data_.size()) return best;
         const std::size_t limit = std::min<std::size_t>(kMaxMatch, data_.size() - at);
-        std::size_t candidate = head_[hash(at)];
+        const std::uint8_t* here = data_.data() + at;
+        std::uint32_t candidate = head_[hash(at)];
         for (int tries = 0; candidate != kNone && tries < kChainDepth; ++tries) {
             if (at - candidate > kWindow) break;
-            std::size_t length = 0;
-            while (length < limit && data_[candidate + length] == data_[at + length]) ++length;
-            if (static_cast<int>(length) > best.length) {
-                best = {static_cast<int>(length), at - candidate};
-                if (length == limit) break;
+            const std::uint8_t* there = data_.data() + candidate;
+            // A longer match must also agree at the byte past the best one so far.
+            if (there[best.length] == here[best.length] || best.length == 0) {
+                std::size_t length = 0;
+                while (length < limit && there[length] == here[length]) ++length;
+                if (static_cast<int>(length) > best.length) {
+                    best = {static_cast<int>(length), at - candidate};
+                    if (length >= kGoodEnough || length == limit) break;
+                }
             }
             candidate = previous_[candidate];
         }
@@ -130,13 +137,14 @@ class MatchFinder {
         if (at + kMinMatch > data_.size()) return;
         const std::uint32_t h = hash(at);
         previous_[at] = head_[h];
-        head_[h] = at;
+        head_[h] = static_cast<std::uint32_t>(at);
     }
 
   private:
-    static constexpr std::size_t kNone = SIZE_MAX;
+    static constexpr std::uint32_t kNone = UINT32_MAX;
     static constexpr int kHashBits = 15;
-    static constexpr int kChainDepth = 16;
+    static constexpr int kChainDepth = 8;
+    static constexpr std::size_t kGoodEnough = 64;
 
     std::uint32_t hash(std::size_t at) const {
         const std::uint32_t three = static_cast<std::uint32_t>(data_[at]) << 16 |
@@ -145,8 +153,8 @@ class MatchFinder {
     }
 
     std::span<const std::uint8_t> data_;
-    std::vector<std::size_t> previous_;
-    std::array<std::size_t, std::size_t{1} << kHashBits> head_;
+    std::vector<std::uint32_t> previous_;
+    std::array<std::uint32_t, std::size_t{1} << kHashBits> head_;
 };
 
 // --- reading ----------------------------------------------------------------------------------
