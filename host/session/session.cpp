@@ -222,8 +222,7 @@ std::vector<std::uint8_t> Session::save_state() const {
     // or not.
     SpeakerSynth sound = synth_;
     sound.add_changes(pc_.speaker().pending_changes());
-    std::vector<std::int16_t> unused;
-    sound.render_until(platform::timeline::retrace_start(pc_.retraces()), unused);
+    sound.advance_until(platform::timeline::retrace_start(pc_.retraces()));
     return encode_state(start_point_, keys, pc_.retraces(), sound.save_state());
 }
 
@@ -268,16 +267,20 @@ void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame
     }
 }
 
-// A session that keeps states renders the sound even without a WAV file: a state carries the
+// A session that keeps states follows the sound even without a WAV file: a state carries the
 // synthesizer, so that a run with --wav that takes it back goes on sample for sample.
 void Session::render_sound(std::uint64_t until_dots) {
     const std::vector<platform::SpeakerChange> changes = pc_.speaker().take_changes();
     if (front_end_ != nullptr) front_end_->play(changes, until_dots);
     if (!wav_ && !keeps_states_) return;
     synth_.add_changes(changes);
+    if (!wav_) {
+        synth_.advance_until(until_dots);
+        return;
+    }
     samples_.clear();
     synth_.render_until(until_dots, samples_);
-    if (wav_) wav_->write(samples_);
+    wav_->write(samples_);
 }
 
 // Unwinds the game through the machine, the way the host pulls the plug.

@@ -78,19 +78,25 @@ void SpeakerSynth::add_changes(std::span<const platform::SpeakerChange> changes)
 }
 
 double SpeakerSynth::next_value() {
-    const double target = sounding_ ? 1.0 : 0.0;
-    const double step = 1.0 / kRampSamples;
-    if (level_ < target) level_ = std::min(target, level_ + step);
-    if (level_ > target) level_ = std::max(target, level_ - step);
-    if (level_ == 0.0) return 0.0;
-
+    const double phase = phase_;
+    const double level = step();
+    if (level == 0.0) return 0.0;
     const double dt = phase_increment_;
-    double value = phase_ < 0.5 ? 1.0 : -1.0;
-    value += band_limited_step(phase_, dt);
-    value -= band_limited_step(std::fmod(phase_ + 0.5, 1.0), dt);
-    phase_ += dt;
+    double value = phase < 0.5 ? 1.0 : -1.0;
+    value += band_limited_step(phase, dt);
+    value -= band_limited_step(std::fmod(phase + 0.5, 1.0), dt);
+    return value * level;
+}
+
+double SpeakerSynth::step() {
+    const double target = sounding_ ? 1.0 : 0.0;
+    const double ramp = 1.0 / kRampSamples;
+    if (level_ < target) level_ = std::min(target, level_ + ramp);
+    if (level_ > target) level_ = std::max(target, level_ - ramp);
+    if (level_ == 0.0) return 0.0;
+    phase_ += phase_increment_;
     if (phase_ >= 1.0) phase_ -= 1.0;
-    return value * level_;
+    return level_;
 }
 
 template <typename Due>
@@ -109,6 +115,22 @@ void SpeakerSynth::render_until(std::uint64_t dots, std::vector<std::int16_t>& o
     for (; next_sample_ < end; ++next_sample_) {
         apply_changes([this](std::uint64_t t) { return first_sample_at(t) <= next_sample_; });
         out.push_back(to_pcm(next_value()));
+    }
+}
+
+// Silence that lasts until the next change moves nothing, so it is skipped whole.
+void SpeakerSynth::advance_until(std::uint64_t dots) {
+    const std::uint64_t end = first_sample_at(dots);
+    while (next_sample_ < end) {
+        apply_changes([this](std::uint64_t t) { return first_sample_at(t) <= next_sample_; });
+        if (!sounding_ && level_ == 0.0) {
+            const std::uint64_t next_change =
+                pending_.empty() ? end : first_sample_at(pending_.front().time_dots);
+            next_sample_ = std::max(next_sample_ + 1, std::min(end, next_change));
+            continue;
+        }
+        step();
+        ++next_sample_;
     }
 }
 

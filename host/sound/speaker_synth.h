@@ -29,6 +29,9 @@ class SpeakerSynth {
     void add_changes(std::span<const platform::SpeakerChange> changes);
     // Appends every sample that stands for a time before `dots`.
     void render_until(std::uint64_t dots, std::vector<std::int16_t>& out);
+    // Leaves the synthesizer as render_until would, without making the samples: a session that
+    // keeps states but writes no WAV follows its sound this way, for a fraction of the cost.
+    void advance_until(std::uint64_t dots);
     // For a sound card whose clock runs a little apart from the machine's: appends `count`
     // samples spread evenly over the time from the previous call to `dots`. The pitch stays that
     // of 48 kHz, so a count off the nominal one by a fraction of a percent is not heard.
@@ -57,6 +60,8 @@ class SpeakerSynth {
     template <typename Due>
     void apply_changes(Due due);
     double next_value();
+    // The envelope's and the phase's step of one sample; returns the level, 0 for silence.
+    double step();
 
     std::deque<platform::SpeakerChange> pending_;
     bool sounding_ = false;

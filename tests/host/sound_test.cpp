@@ -104,6 +104,35 @@ TEST(SpeakerSynth, RenderingInRetraceSizedPiecesGivesTheSameSamples) {
     EXPECT_EQ(pieces, whole);
 }
 
+// Following the sound without its samples leaves the synthesizer exactly as rendering does, at
+// every retrace of a run with tones, pitch changes, switches on and off mid-ramp and silence.
+TEST(SpeakerSynth, AdvancingWithoutSamplesLeavesTheSameSynthesizer) {
+    std::vector<SpeakerChange> changes;
+    std::uint64_t at = 700;
+    for (int i = 0; i < 60; ++i) {
+        at += static_cast<std::uint64_t>(900 + (i * 7919) % 40000) * (i % 5 == 0 ? 20 : 1);
+        changes.push_back({at, i % 3 != 2, static_cast<std::uint32_t>(200 + (i * 104729) % 9000)});
+    }
+    SpeakerSynth rendered;
+    SpeakerSynth advanced;
+    std::vector<std::int16_t> samples;
+    std::size_t given = 0;
+    for (std::uint64_t r = 1; platform::timeline::retrace_start(r) < at + 1'000'000; ++r) {
+        const std::uint64_t until = platform::timeline::retrace_start(r);
+        std::vector<SpeakerChange> so_far;
+        while (given < changes.size() && changes[given].time_dots < until) {
+            so_far.push_back(changes[given++]);
+        }
+        rendered.add_changes(so_far);
+        advanced.add_changes(so_far);
+        rendered.render_until(until, samples);
+        advanced.advance_until(until);
+        ASSERT_EQ(advanced.save_state(), rendered.save_state()) << "at retrace " << r;
+    }
+    EXPECT_EQ(given, changes.size());
+    EXPECT_GT(samples.size(), 16000u);
+}
+
 TEST(SpeakerSynth, StretchedRenderingPlacesChangesInProportion) {
     // 0.1 s with a change halfway, rendered as the nominal 4800 samples and as 0.5 % more.
     for (const std::size_t count : {std::size_t{4800}, std::size_t{4824}}) {
