@@ -17,9 +17,6 @@ namespace {
 // Window pixel that the camera puts on the player's top-left corner.
 constexpr std::int16_t AIM_X = 160;
 constexpr std::int16_t AIM_Y = 96;
-// The page (21 x 13 tiles) ends at map column and row 60, the last of the maze.
-constexpr std::int16_t MAX_TILE_X = 40;
-constexpr std::int16_t MAX_TILE_Y = 48;
 constexpr std::int16_t PAN_STEP = 4;
 constexpr std::int16_t PAN_STEP_FAST = 8;
 

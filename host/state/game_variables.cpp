@@ -3,11 +3,13 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "host/state/byte_order.h"
 #include "host/state/interrupt_handlers.h"
 #include "host/state/zlib_stream.h"
+#include "shell/camera.h"
 #include "shell/visit_state.h"
 
 namespace host {
@@ -79,6 +81,19 @@ class VariableWriter {
     ByteWriter out_;
 };
 
+// What the game's own code keeps in range and then relies on to stay inside its tables: the tile
+// strips the camera draws are read from the map unchecked. A state that says otherwise was not
+// made by the game.
+struct Limit {
+    std::string_view name;
+    int lowest;
+    int highest;
+};
+constexpr std::array<Limit, 2> kLimits = {{
+    {"camera_tile_x", 0, vosk::MAX_TILE_X},
+    {"camera_tile_y", 0, vosk::MAX_TILE_Y},
+}};
+
 // Reads the bytes back, every one checked; writes the variables only when asked to.
 class VariableReader {
   public:
@@ -86,9 +101,10 @@ class VariableReader {
         : in_(bytes, "game variables"), assign_(assign) {}
 
     template <typename T>
-    void value(const char*, T& variable, const T&) {
+    void value(const char* name, T& variable, const T&) {
         T read = variable;
         get(read);
+        if constexpr (std::is_integral_v<T>) check_limit(name, read);
         if (assign_) variable = read;
     }
     template <typename T, typename Table>
@@ -101,6 +117,15 @@ class VariableReader {
     void finish() { in_.finish(); }
 
   private:
+    void check_limit(std::string_view name, int value) {
+        for (const Limit& limit : kLimits) {
+            if (name == limit.name && (value < limit.lowest || value > limit.highest)) {
+                in_.fail(std::string(name) + " is " + std::to_string(value) + ", outside " +
+                         std::to_string(limit.lowest) + ".." + std::to_string(limit.highest));
+            }
+        }
+    }
+
     template <typename T>
     void get(T& value) {
         if constexpr (std::is_integral_v<T>) {

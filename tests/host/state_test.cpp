@@ -20,6 +20,7 @@
 #include "host/state/saved_state.h"
 #include "host/state/zlib_stream.h"
 #include "program_runner.h"
+#include "shell/state.h"
 
 namespace host {
 namespace {
@@ -362,6 +363,12 @@ TEST(StateFile, ValuesOutOfPlaceAreRefused) {
          }},
         {"game variables: truncated", [](SavedState& s) { s.start.game.pop_back(); }},
         {"state section SND: synthesizer out of range", [](SavedState& s) { s.sound.phase = 2.0; }},
+        {"game variables: camera_tile_x is 41, outside 0..40",
+         [](SavedState& s) {
+             restore_game_variables(s.start.game);
+             vosk::camera_tile_x = 41;
+             s.start.game = game_variables_now();
+         }},
     };
     for (const auto& [expected, spoil] : cases) {
         SavedState bad = good;
