@@ -1,5 +1,7 @@
 #include "host/libretro/core_game.h"
 
+#include <pthread.h>
+
 #include "host/core/errors.h"
 #include "host/session/runs.h"
 #include "shell/reset.h"
@@ -42,8 +44,8 @@ class CoreGame::RetraceFrontEnd final : public FrontEnd {
     std::vector<std::int16_t> mono_;
 };
 
-CoreGame::CoreGame(const Options& options, TextSink text)
-    : pc_(platform::make_virtual_time()), session_(options, KeyScript{}, pc_) {
+CoreGame::CoreGame(const Options& options, KeyScript script, TextSink text)
+    : pc_(platform::make_virtual_time()), session_(options, std::move(script), pc_) {
     prepare_machine(options, pc_);
     pc_.set_output_sink(std::move(text));
     front_end_ = std::make_unique<RetraceFrontEnd>(*this);
@@ -60,6 +62,8 @@ CoreGame::~CoreGame() {
 }
 
 void CoreGame::run_game() {
+    // A name to find it by in top or /proc.
+    pthread_setname_np(pthread_self(), "mrvosk game");
     turns_.wait_for_game_turn();
     if (!power_off_) {
         // The game's variables start from their load-time values, as when DOS loads the program.

@@ -27,8 +27,9 @@ class CoreGame {
 
     // Switches the machine on (the calendar and the string moves as `options` and the
     // environment say, as any run does: UsageError for a bad setting); the game has not run yet.
-    // The game's own output goes to `text`.
-    CoreGame(const Options& options, TextSink text);
+    // The script's keys go in at their retraces, before the frontend's. The game's own output
+    // goes to `text`.
+    CoreGame(const Options& options, KeyScript script, TextSink text);
     // Pulls the plug on a game that is still running and waits for its thread.
     ~CoreGame();
     CoreGame(const CoreGame&) = delete;

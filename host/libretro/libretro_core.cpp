@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "host/libretro/core_keyboard.h"
 #include "host/libretro/retro_keys.h"
 #include "host/libretro/retro_pad.h"
+#include "host/session/runs.h"
 #include "platform/display_timeline.h"
 
 namespace {
@@ -59,10 +61,15 @@ void log_game_text(std::string_view text) {
     }
 }
 
+// A key script loaded as content plays as --keys does (RetroArch -L CORE FILE.keys): a run
+// RetroArch can repeat frame for frame.
+std::optional<std::string> key_script_path;
+
 // The calendar comes from the system clock when the game starts, as in the window; MRVOSK_TIME
 // fixes it, as --time does, for runs that must repeat (the maze depends on it).
 host::Options core_options() {
     host::Options options;
+    options.keys_path = key_script_path;
     if (const char* time = std::getenv("MRVOSK_TIME")) {
         char* end = nullptr;
         const long long seconds = std::strtoll(time, &end, 10);
@@ -79,7 +86,8 @@ host::Options core_options() {
 
 bool start_game() {
     try {
-        game = std::make_unique<CoreGame>(core_options(), log_game_text);
+        const host::Options options = core_options();
+        game = std::make_unique<CoreGame>(options, host::read_key_script(options), log_game_text);
     } catch (const std::exception& error) {
         log_line(RETRO_LOG_ERROR, error.what());
         return false;
@@ -169,8 +177,8 @@ RETRO_API void retro_get_system_info(retro_system_info* info) {
     *info = {};
     info->library_name = "Mr. Vosk";
     info->library_version = VOSK_VERSION;
-    info->valid_extensions = "";
-    info->need_fullpath = false;
+    info->valid_extensions = "keys";
+    info->need_fullpath = true;
     info->block_extract = false;
 }
 
@@ -226,7 +234,7 @@ RETRO_API bool retro_unserialize(const void*, std::size_t) {
 RETRO_API void retro_cheat_reset() {}
 RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
 
-RETRO_API bool retro_load_game(const retro_game_info*) {
+RETRO_API bool retro_load_game(const retro_game_info* content) {
     retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
     if (!environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) {
         log_line(RETRO_LOG_ERROR, "the frontend cannot take XRGB8888 pictures");
@@ -236,6 +244,8 @@ RETRO_API bool retro_load_game(const retro_game_info*) {
                 const_cast<retro_input_descriptor*>(host::libretro::pad_descriptors().data()));
     retro_keyboard_callback callback{on_key};
     environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &callback);
+    key_script_path.reset();
+    if (content != nullptr && content->path != nullptr) key_script_path = content->path;
     return start_game();
 }
 

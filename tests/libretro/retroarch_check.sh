@@ -4,8 +4,9 @@
 #
 #   retroarch_check.sh CORE INFO_DIR MRVOSK OUT_DIR
 #
-#   1. it starts the core with no content and runs it for --max-frames; the screenshot it saves
-#      at the end is the headless --shot of that retrace, pixel for pixel;
+#   1. it starts the core with no content, and with a key script as content, and runs it for
+#      --max-frames; the screenshot it saves at the end is the headless --shot of that retrace
+#      (with the same keys), pixel for pixel;
 #   2. with rewind and a run-ahead of one frame (in a second instance of the core) switched on,
 #      it runs and ends cleanly, and shows the same picture.
 set -euo pipefail
@@ -49,25 +50,34 @@ playlist_directory = "$out"
 CONFIG
 }
 
-# retroarch_run NAME FRAMES [CONFIG LINE...]: runs the core for FRAMES frames, saving NAME.png.
+# The keys of a short play: both screens, a walk east with the speed key, a look north, Esc.
+printf '%s\n' '150 down Space' '153 up Space' '300 down Space' '303 up Space' '330 down D' \
+    '331 down LShift' '420 up LShift' '430 up D' '440 down Up' '470 up Up' '560 down Esc' \
+    '563 up Esc' >"$out/play.keys"
+
+# retroarch_run NAME FRAMES CONTENT [CONFIG LINE...]: runs the core for FRAMES frames, saving
+# NAME.png; CONTENT is a key script or "" for none.
 retroarch_run() {
-    local name=$1 frames=$2
-    shift 2
+    local name=$1 frames=$2 content=$3
+    shift 3
     { config; printf '%s\n' "$@"; } >"$out/$name.cfg"
     if ! HOME=$out MRVOSK_TIME=1000 "${preload[@]}" timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' \
-        retroarch --config="$out/$name.cfg" -L "$core" --max-frames="$frames" --max-frames-ss \
-        --max-frames-ss-path="$out/$name.png" -v >"$out/$name.log" 2>&1; then
+        retroarch --config="$out/$name.cfg" -L "$core" ${content:+"$content"} --max-frames="$frames" \
+        --max-frames-ss --max-frames-ss-path="$out/$name.png" -v >"$out/$name.log" 2>&1; then
         tail -20 "$out/$name.log" >&2
         fail "$name: RetroArch did not end cleanly"
     fi
-    grep -q 'mrvosk\|Hello world!' "$out/$name.log" || fail "$name: the core's start line is missing"
+    grep -q 'Hello world!' "$out/$name.log" || fail "$name: the game's start line is missing"
     ! grep -q 'ERROR: AddressSanitizer\|runtime error:' "$out/$name.log" || fail "$name: sanitizer"
     [ -f "$out/$name.png" ] || fail "$name: no screenshot"
 }
 
+# native_shot R [KEYS]: the headless program's shot of retrace R.
 native_shot() {
-    "$mrvosk" --headless --time 1000 --max-retraces "$(($1 + 1))" --shot "$1:$out/native_$1.png" \
-        >/dev/null 2>&1 || true
+    local keys=()
+    [ $# -gt 1 ] && keys=(--keys "$2")
+    "$mrvosk" --headless --time 1000 "${keys[@]}" --max-retraces "$(($1 + 1))" \
+        --shot "$1:$out/native_$1.png" >/dev/null 2>&1 || true
     [ -f "$out/native_$1.png" ] || fail "no native shot at $1"
 }
 
@@ -75,19 +85,28 @@ same_pixels() {
     [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
 }
 
-# The first retrace shows a black screen, the second the title: a screenshot one frame off
-# would not match.
-for frames in 1 2 140; do
+# With no content: the first retrace shows a black screen, the second the title.
+for frames in 1 2; do
     native_shot "$frames"
-    retroarch_run "frames_$frames" "$frames"
+    retroarch_run "frames_$frames" "$frames" ""
     same_pixels "$out/frames_$frames.png" "$out/native_$frames.png" ||
         fail "the screenshot after $frames frames is not the native shot of retrace $frames"
 done
 same_pixels "$out/native_1.png" "$out/native_2.png" && fail "retraces 1 and 2 look alike"
 
-retroarch_run rewind_run_ahead 300 'rewind_enable = "true"' 'rewind_granularity = "1"' \
-    'run_ahead_enabled = "true"' 'run_ahead_frames = "1"' 'run_ahead_secondary_instance = "true"'
-native_shot 300
-same_pixels "$out/rewind_run_ahead.png" "$out/native_300.png" ||
+# With the key script as content, in the walk: the picture changes from 341 to 342.
+for frames in 341 342; do
+    native_shot "$frames" "$out/play.keys"
+    retroarch_run "play_$frames" "$frames" "$out/play.keys"
+    same_pixels "$out/play_$frames.png" "$out/native_$frames.png" ||
+        fail "the screenshot after $frames frames of the walk is not the native shot of retrace $frames"
+done
+same_pixels "$out/native_341.png" "$out/native_342.png" && fail "retraces 341 and 342 look alike"
+
+retroarch_run rewind_run_ahead 400 "$out/play.keys" 'rewind_enable = "true"' \
+    'rewind_granularity = "1"' 'run_ahead_enabled = "true"' 'run_ahead_frames = "1"' \
+    'run_ahead_secondary_instance = "true"'
+native_shot 400 "$out/play.keys"
+same_pixels "$out/rewind_run_ahead.png" "$out/native_400.png" ||
     fail "with rewind and run-ahead the picture is not the native one"
 echo "retroarch_check: all good"
