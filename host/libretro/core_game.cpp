@@ -1,7 +1,5 @@
 #include "host/libretro/core_game.h"
 
-#include <pthread.h>
-
 #include "host/core/errors.h"
 #include "host/session/runs.h"
 #include "shell/reset.h"
@@ -32,7 +30,7 @@ class CoreGame::RetraceFrontEnd final : public FrontEnd {
 
     // The last step of a retrace: the frontend takes the picture and the sound from here.
     void present(const platform::Frame&) override {
-        game_.turns_.end_game_turn();
+        game_.fiber_.end_turn();
         if (game_.power_off_) throw platform::PowerOff{0};
     }
 
@@ -45,44 +43,41 @@ class CoreGame::RetraceFrontEnd final : public FrontEnd {
 };
 
 CoreGame::CoreGame(const Options& options, KeyScript script, TextSink text)
-    : pc_(platform::make_virtual_time()), session_(options, std::move(script), pc_) {
+    : pc_(platform::make_virtual_time()),
+      session_(options, std::move(script), pc_),
+      fiber_([this] { run_game(); }) {
     prepare_machine(options, pc_);
     pc_.set_output_sink(std::move(text));
     front_end_ = std::make_unique<RetraceFrontEnd>(*this);
     session_.set_front_end(front_end_.get());
-    thread_ = std::thread([this] { run_game(); });
 }
 
 CoreGame::~CoreGame() {
     if (!ended_) {
         power_off_ = true;
-        turns_.play_game_turn();
+        fiber_.play_turn();
     }
-    thread_.join();
 }
 
 void CoreGame::run_game() {
-    // A name to find it by in top or /proc.
-    pthread_setname_np(pthread_self(), "mrvosk game");
-    turns_.wait_for_game_turn();
     if (!power_off_) {
         // The game's variables start from their load-time values, as when DOS loads the program.
         vosk::reset_to_load_state();
         try {
             exit_code_ = session_.run();
-        } catch (const RunError&) {
+        } catch (const std::exception&) {
+            // A run error ends the game as it ends a headless run; nothing may leave the fiber.
             exit_code_ = 1;
         }
     }
     ended_ = true;
     stereo_.clear();
-    turns_.finish_game_turn();
 }
 
 bool CoreGame::run_retrace(std::vector<ScanBytes> keys) {
     if (ended_) return false;
     keys_ = std::move(keys);
-    turns_.play_game_turn();
+    fiber_.play_turn();
     return !ended_;
 }
 

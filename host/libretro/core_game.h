@@ -1,7 +1,7 @@
 // The game on an emulated PC, one vertical retrace at a time, for the libretro core: the machine,
-// a session around it, and the thread the game runs on (see turn_taking.h). The game thread runs
-// only inside run_retrace(); between two calls it stands still in the machine's retrace
-// listener, at the end of a retrace, where the picture and the sound of that retrace are ready.
+// a session around it, and the stack the game runs on (game_fiber.h). The game runs only inside
+// run_retrace(); between two calls it stands still in the machine's retrace listener, at the end
+// of a retrace, where the picture and the sound of that retrace are ready.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,11 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "host/core/options.h"
 #include "host/input/key_names.h"
-#include "host/libretro/turn_taking.h"
+#include "host/libretro/game_fiber.h"
 #include "host/session/session.h"
 #include "host/sound/speaker_synth.h"
 #include "platform/pc.h"
@@ -30,7 +29,7 @@ class CoreGame {
     // The script's keys go in at their retraces, before the frontend's. The game's own output
     // goes to `text`.
     CoreGame(const Options& options, KeyScript script, TextSink text);
-    // Pulls the plug on a game that is still running and waits for its thread.
+    // Pulls the plug on a game that is still running, which unwinds its stack.
     ~CoreGame();
     CoreGame(const CoreGame&) = delete;
     CoreGame& operator=(const CoreGame&) = delete;
@@ -59,14 +58,13 @@ class CoreGame {
     platform::Pc pc_;
     Session session_;
     std::unique_ptr<RetraceFrontEnd> front_end_;
-    TurnTaking turns_;
     std::vector<ScanBytes> keys_;
     std::vector<std::int16_t> stereo_;
     bool frames_wanted_ = true;
     bool power_off_ = false;
     bool ended_ = false;
     int exit_code_ = 0;
-    std::thread thread_;
+    GameFiber fiber_;
 };
 
 }  // namespace host::libretro

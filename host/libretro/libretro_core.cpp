@@ -1,6 +1,6 @@
 // mrvosk_libretro.so: the game as a libretro core. One retro_run is one vertical retrace of the
 // emulated PC; the picture is the scan-out's, the sound the speaker's synthesis, the keys those
-// of the shared key table, and the game runs on a thread of its own (core_game.h).
+// of the shared key table, and the game runs on a stack of its own (game_fiber.h).
 //
 // Everything here is the state of one core: a frontend that wants a second instance (RetroArch's
 // run-ahead does) loads a second copy of the .so, and the version script keeps every name but
