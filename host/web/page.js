@@ -12,9 +12,11 @@
   // The build's version: the program's files are asked for under it, so a cache never mixes
   // two builds (the service worker keeps them under it too).
   const VERSION = '@VERSION@';
-  // Paced, the machine runs this far ahead of the picture on the screen, so that a picture is
-  // there before the display frame it is due on (see present()).
+  // Paced, the machine runs ahead of the picture on the screen, so that a picture is there
+  // before the display frame it is due on (see present()): at least this far, and as far as the
+  // pictures have lately come late (a slow machine), up to the most.
   const PRESENT_LEAD_MS = 16;
+  const PRESENT_LEAD_MOST_MS = 60;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture');
@@ -142,7 +144,16 @@
   let frameInterval = 1000 / 60;  // the display's, measured as it goes
   let drawTimer = null;
   // Whether a picture due at `due` belongs on the display frame that starts at `time`.
-  const dueBy = (due, time) => due + PRESENT_LEAD_MS <= time + frameInterval / 2;
+  let presentLead = PRESENT_LEAD_MS;
+  const dueBy = (due, time) => due + presentLead <= time + frameInterval / 2;
+  // A picture that comes this late after its due time needs the lead to be on time: what it
+  // is late by, and the half frame before the display frame nearest its time. The lead follows
+  // the latest of them and slowly forgets them.
+  function followLateness(due) {
+    const needed = performance.now() - due + frameInterval / 2 + 2;
+    presentLead = Math.min(PRESENT_LEAD_MOST_MS,
+                           Math.max(PRESENT_LEAD_MS, presentLead - 0.05, needed));
+  }
   function draw(time) {
     drawPending = false;
     // Frames are asked for only when a picture is due, so the time since the last one is a
@@ -164,7 +175,7 @@
   // the browser would run the page's frame for nothing).
   function requestDraw() {
     if (drawPending || drawTimer !== null) return;
-    const early = pictures[0].due + PRESENT_LEAD_MS - frameInterval * 1.5 - performance.now();
+    const early = pictures[0].due + presentLead - frameInterval * 1.5 - performance.now();
     if (early > frameInterval / 2) {
       drawTimer = setTimeout(() => {
         drawTimer = null;
@@ -181,6 +192,7 @@
       const pixels = spare.pop() || new Uint8ClampedArray(WIDTH * HEIGHT * 4);
       pixels.set(rgba);
       pictures.push({ pixels, due: dueMs || -Infinity });
+      if (dueMs) followLateness(dueMs);
       frameShown = true;
       requestDraw();
     }
