@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The headless program built for another CPU plays exactly as the native one: the same standard
-# output, trace, WAV and shot pixels, byte for byte, for a long walk, random play and a key change
-# on nearly every retrace. s390x is big-endian, so any byte order that leaks into the machine, the
+# output, trace, WAV, saved state and shot pixels, byte for byte, for a long walk, random play and
+# a key change on nearly every retrace; and each plays on from the other's state the same way. s390x is big-endian, so any byte order that leaks into the machine, the
 # game or the output files shows; i386 has 32-bit words and x87 floating point.
 #
 #   cross_check.sh SOURCE TOOLCHAIN BUILD NATIVE_MRVOSK OUT [RUNNER]
@@ -109,8 +109,34 @@ play() {
     for ((r = every; r <= last; r += every)); do
         args+=(--shot "$r:$dir/$script.$r.png")
     done
+    # A saved state halfway, inside a frame-loop pass like any retrace.
+    args+=(--save-state "$((last / 2 + 7)):$dir/$script.state")
     "${program[@]}" "${args[@]}" > "$dir/$script.out" 2> "$dir/$script.err" ||
         fail "the $side run of $script failed: $(head -1 "$dir/$script.err")"
+}
+
+# load_other SCRIPT: each side starts from the other side's state and must write the straight
+# run's trace from there on.
+load_other() {
+    local script=$1 side from program
+    for side in native "$triple"; do
+        from=$triple
+        program=("$native")
+        if [ "$side" != native ]; then
+            from=native
+            program=(${runner:+"$runner"} "$build/mrvosk")
+        fi
+        "${program[@]}" --headless --load-state "$out/$from/$script.state" \
+            --keys "$out/$script.keys" --trace "$out/$side/$script.loaded.jsonl" \
+            > /dev/null 2> "$out/$side/$script.loaded.err" ||
+            fail "$script: the $side run from the $from state failed: $(head -1 "$out/$side/$script.loaded.err")"
+        local whole loaded
+        whole=$(stat -c %s "$out/native/$script.jsonl")
+        loaded=$(stat -c %s "$out/$side/$script.loaded.jsonl")
+        [ "$loaded" -gt 0 ] && [ "$loaded" -lt "$whole" ] &&
+            cmp -s <(tail -c "$loaded" "$out/native/$script.jsonl") "$out/$side/$script.loaded.jsonl" ||
+            fail "$script: the $side run from the $from state went another way (files in $out)"
+    done
 }
 
 pixels() {
@@ -119,7 +145,7 @@ pixels() {
 
 compare() {
     local script=$1 last=$2 every=$3
-    for kind in out jsonl wav; do
+    for kind in out jsonl wav state; do
         cmp -s "$out/native/$script.$kind" "$out/$triple/$script.$kind" ||
             fail "$script: the $kind differs from the native run's (files in $out)"
     done
@@ -128,7 +154,7 @@ compare() {
         [ "$(pixels "$out/native/$script.$r.png")" = "$(pixels "$out/$triple/$script.$r.png")" ] ||
             fail "$script: the pixels of the shot at retrace $r differ (files in $out)"
     done
-    echo "$script: stdout, trace ($(wc -l < "$out/native/$script.jsonl") lines), WAV and $((last / every)) shots the same"
+    echo "$script: stdout, trace ($(wc -l < "$out/native/$script.jsonl") lines), WAV, a saved state and $((last / every)) shots the same"
 }
 
 scripts=("walk 60000 5000" "random 6000 300" "dense 2600 130")
@@ -147,3 +173,5 @@ for entry in "${scripts[@]}"; do
     read -r script last every <<< "$entry"
     compare "$script" "$last" "$every"
 done
+load_other random
+echo "random: each side plays on from the other side's state to the same trace"
