@@ -187,7 +187,7 @@ Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
 
 // The one store of the memory path: the planes in `planes` take their byte of `word`, the others
 // keep theirs. A plain write, a latched copy and a fill all end here.
-void Vga::store(std::uint16_t address, PlaneWord word, PlaneWord planes) {
+inline void Vga::store(std::uint16_t address, PlaneWord word, PlaneWord planes) {
     MemoryWord& to = memory_[address];
     if (planes == kEveryPlane) {
         to = bit_cast<MemoryWord>(word);  // nothing to keep: the common case, made short
