@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The headless program built for another CPU plays exactly as the native one: the same standard
 # output, trace, WAV, saved state and shot pixels, byte for byte, for a long walk, random play and
-# a key change on nearly every retrace; and each plays on from the other's state the same way. s390x is big-endian, so any byte order that leaks into the machine, the
-# game or the output files shows; i386 has 32-bit words and x87 floating point.
+# a key change on nearly every retrace; and each plays on from the other's state the same way.
+# s390x is big-endian, so any byte order that leaks into the machine, the game or the output files
+# shows; i386 has 32-bit words and longs, and an x87 that the synthesis must not use.
 #
 #   cross_check.sh SOURCE TOOLCHAIN BUILD NATIVE_MRVOSK OUT [RUNNER]
 #
