@@ -7,6 +7,7 @@ The touch play is checked against the native headless program, replaying the key
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -188,6 +189,12 @@ class PhoneTest(unittest.TestCase):
                 self.wait_for(lambda: "level" in "".join(self.js("return mrvosk.trace")),
                               "the level screen")
                 self.assertIn(" down Enter\n", self.js("return mrvosk.recordedKeys"))
+                # A real key puts the controls aside; the next touch brings them back.
+                self.cdp("Input.dispatchKeyEvent", type="keyDown", code="KeyN", key="n")
+                self.cdp("Input.dispatchKeyEvent", type="keyUp", code="KeyN", key="n")
+                self.assertTrue(self.js("return document.getElementById('touch').hidden"))
+                self.tap(self.centre("#picture"))
+                self.assertFalse(self.js("return document.getElementById('touch').hidden"))
 
     def test_the_pad_walks_two_fingers_at_once_and_the_keys_replay_headless(self):
         for orientation in ORIENTATIONS:
@@ -220,6 +227,13 @@ class PhoneTest(unittest.TestCase):
                 self.assertEqual(walk, [["down", "D"], ["down", "LShift"], ["down", "S"],
                                         ["up", "LShift"], ["up", "S"], ["up", "D"]], recorded)
                 self.assertEqual(self.js("return document.querySelectorAll('.held').length"), 0)
+                # The number keys and ghost mode wait behind a small menu.
+                self.tap(self.centre("[aria-label^='1–5']"))
+                self.tap(self.centre("[role=dialog]:not([hidden]) [data-keys=N]"))
+                self.wait_for(lambda: " up N\n" in self.js("return mrvosk.recordedKeys"),
+                              "ghost mode from the menu")
+                self.assertTrue(self.js("return [...document.querySelectorAll('[role=dialog]')]"
+                                        ".every(d => d.hidden)"), "the menu closed")
                 self.quit_by_touch()
                 self.assert_replays_natively(f"pad-{orientation}")
 
@@ -276,12 +290,28 @@ class PhoneTest(unittest.TestCase):
         self.assertEqual(manifest.get("errors", []), [])
         self.wait_for(lambda: self.js("return !!navigator.serviceWorker.controller"),
                       "the service worker")
-        # A server of its own, stopped under the page.
-        offline = start_server(self.site)
+        # A server of its own for a copy of the page, stopped under it.
+        site = os.path.join(self.work, "offline")
+        shutil.copytree(self.site, site)
+        offline = start_server(site)
         self.hold("landscape")
         self.browser.get(f"{offline.url}index.html?time={CALENDAR}")
         self.wait_for(lambda: self.js("return !!navigator.serviceWorker.controller"),
                       "the service worker")
+        # The build's files, under the build's name, and nothing else.
+        with open(os.path.join(site, "sw.js")) as f:
+            worker = f.read()
+        cache = re.search(r"'(mrvosk-[0-9a-f]{16})'", worker).group(1)
+        program = self.js("return document.getElementById('program').getAttribute('src')")
+        self.assertIn(f'"{program}"', worker, "the worker keeps the program the page asks for")
+        caches = lambda: self.browser.execute_async_script(
+            "caches.keys().then(arguments[0])")
+        self.wait_for(lambda: caches() == [cache], f"the cache {cache}")
+        # A new build: its worker takes over and the old build's copy goes.
+        with open(os.path.join(site, "sw.js"), "w") as f:
+            f.write(worker.replace(cache, "mrvosk-0123456789abcdef"))
+        self.js("navigator.serviceWorker.getRegistration().then(r => r.update());")
+        self.wait_for(lambda: caches() == ["mrvosk-0123456789abcdef"], "the new build's cache")
         self.wait_retrace(20)
         offline.stop()
         self.browser.refresh()
