@@ -7,6 +7,7 @@
 //      short input reaches them all, the video memory is left out and put in as zeros (after
 //      the first byte of the first VGA section);
 //   3  the rest is a zlib stream, inflated to at most the size its first two bytes give.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -47,6 +48,28 @@ Bytes with_video_memory(std::span<const std::uint8_t> input) {
     return sections;
 }
 
+// A zlib stream of stored blocks: quick to make, where compressing 256 KiB for every input would
+// slow the fuzzer down tenfold; the decoder takes any valid stream.
+Bytes stored_stream(std::span<const std::uint8_t> data) {
+    Bytes out = {0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(65535, data.size() - at);
+        out.push_back(at + length == data.size() ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.push_back(static_cast<std::uint8_t>(length >> 8));
+        out.push_back(static_cast<std::uint8_t>(~length));
+        out.push_back(static_cast<std::uint8_t>(~length >> 8));
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    } while (at < data.size());
+    const std::uint32_t check = host::adler32(data);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(check >> shift));
+    return out;
+}
+
 Bytes wrap_sections(std::span<const std::uint8_t> sections) {
     host::ByteWriter file;
     file.put_bytes(
@@ -56,7 +79,7 @@ Bytes wrap_sections(std::span<const std::uint8_t> sections) {
     file.put(static_cast<std::uint8_t>(version.size()));
     file.put_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(version.data()), version.size()));
-    const Bytes packed = host::zlib_compress(sections);
+    const Bytes packed = stored_stream(sections);
     file.put(static_cast<std::uint32_t>(sections.size()));
     file.put(static_cast<std::uint32_t>(packed.size()));
     file.put_bytes(packed);

@@ -15,6 +15,7 @@ constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
 constexpr std::size_t kWindow = 32768;
 constexpr int kEndOfBlock = 256;
+constexpr int kInsertWholeMatch = 32;
 
 constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                                        15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -415,7 +416,15 @@ std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data) {
             continue;
         }
         put_match(bits, match.length, match.distance);
-        for (int i = 0; i < match.length; ++i) finder.insert(at++);
+        // The places inside a long match are mostly the same bytes again (a run of zeros, a
+        // repeated tile row): its first few and last few are enough to find it again.
+        const std::size_t end = at + static_cast<std::size_t>(match.length);
+        if (match.length <= kInsertWholeMatch) {
+            for (; at < end; ++at) finder.insert(at);
+        } else {
+            for (const std::size_t stop = at + 4; at < stop; ++at) finder.insert(at);
+            for (at = end - 4; at < end; ++at) finder.insert(at);
+        }
     }
     put_symbol(bits, kEndOfBlock);
     bits.flush();
