@@ -92,12 +92,13 @@ class PageServer:
 def start_server(directory, first_port=0, tries=1, address="127.0.0.1"):
     """Serves `directory`; port 0 lets the system choose, else the first free one of `tries`
     from `first_port`."""
-    for port in range(first_port, first_port + tries):
+    last_port = min(first_port + tries, 65536) - 1
+    for port in range(first_port, last_port + 1):
         try:
             return PageServer(directory, port, address)
         except OSError:
             continue
-    raise HarnessError(f"no free port from {first_port} to {first_port + tries - 1}")
+    raise HarnessError(f"no free port from {first_port} to {last_port}")
 
 
 def start_chromium(profile, arguments=(), logging=False):
