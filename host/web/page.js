@@ -578,8 +578,9 @@
     return button;
   }
 
-  // A small menu over the picture; it closes when one of its controls is let go.
-  function makeMenu(question, controls) {
+  // A small menu over the picture; it closes when one of its controls is let go, or with its
+  // own button that sends nothing.
+  function makeMenu(question, controls, closeText) {
     const menu = document.createElement('div');
     menu.className = 'touch-menu';
     menu.setAttribute('role', 'dialog');
@@ -592,6 +593,7 @@
       menu.append(text);
     }
     for (const control of controls) menu.append(makeButton(control, close));
+    menu.append(makeButton({ text: closeText, label: closeText, action: close }));
     return menu;
   }
 
@@ -659,9 +661,9 @@
       if (control.pad !== undefined) {
         sides[control.side].append(makePad(control));
       } else if (control.menu !== undefined || control.confirm !== undefined) {
-        const menu = control.menu !== undefined ? makeMenu(control.label, control.menu)
-                                                : makeMenu(control.confirm.question,
-                                                           [control.confirm]);
+        const menu = control.menu !== undefined
+          ? makeMenu(control.label, control.menu, 'Back')
+          : makeMenu(control.confirm.question, [control.confirm], 'Keep playing');
         const opener = makeButton({ ...control, action: () => { menu.hidden = !menu.hidden; } });
         opener.setAttribute('aria-haspopup', 'dialog');
         sides[control.side].append(opener);
