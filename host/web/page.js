@@ -136,15 +136,17 @@
   // `rgba` is null when the picture is the one already shown. Paced, every picture comes with
   // the time it is due on the page's clock, and is shown on the display frame nearest that time:
   // the machine's 35 pictures a second then land on a 60 Hz display one or two frames apart,
-  // never three, however the timers fall. Unpaced (due 0), the newest goes up at the next frame.
+  // never three, whenever within the lead the timers wake the machine. Unpaced (due 0), the
+  // newest goes up at the next frame.
   const pictures = [];  // {pixels, due}, oldest first
+  const PICTURES_WAITING_MOST = 4;
   const spare = [];
   let drawPending = false;
   let lastFrameTime = 0;
   let frameInterval = 1000 / 60;  // the display's, measured as it goes
   let drawTimer = null;
-  // Whether a picture due at `due` belongs on the display frame that starts at `time`.
   let presentLead = PRESENT_LEAD_MS;
+  // Whether a picture due at `due` belongs on the display frame that starts at `time`.
   const dueBy = (due, time) => due + presentLead <= time + frameInterval / 2;
   // A picture that comes this late after its due time needs the lead to be on time: what it
   // is late by, and the half frame before the display frame nearest its time. The lead follows
@@ -174,7 +176,7 @@
   // The display is asked for a frame only for the one a picture is due on (one frame earlier
   // the browser would run the page's frame for nothing).
   function requestDraw() {
-    if (drawPending || drawTimer !== null) return;
+    if (drawPending || drawTimer !== null || pictures.length === 0) return;
     const early = pictures[0].due + presentLead - frameInterval * 1.5 - performance.now();
     if (early > frameInterval / 2) {
       drawTimer = setTimeout(() => {
@@ -193,6 +195,8 @@
       pixels.set(rgba);
       pictures.push({ pixels, due: dueMs || -Infinity });
       if (dueMs) followLateness(dueMs);
+      // A display that shows no frames (a window behind others) lets none go: keep the newest.
+      while (pictures.length > PICTURES_WAITING_MOST) spare.push(pictures.shift().pixels);
       frameShown = true;
       requestDraw();
     }
