@@ -684,9 +684,10 @@
   area.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'mouse' || pictureFinger !== null) return;
     pictureFinger = event.pointerId;
+    area.setPointerCapture(event.pointerId);  // its release wherever the finger lifts
     namedKey('Enter', true);
   });
-  for (const end of ['pointerup', 'pointercancel']) {
+  for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
     area.addEventListener(end, (event) => {
       if (event.pointerId !== pictureFinger) return;
       pictureFinger = null;
