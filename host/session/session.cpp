@@ -206,7 +206,11 @@ void Session::at_pass_top() {
     keys_since_start_.clear();
 }
 
-std::vector<std::uint8_t> Session::save_state() const {
+std::vector<std::uint8_t> Session::save_state(StateCompression compression) const {
+    return encode_state(state_now(), compression);
+}
+
+SavedState Session::state_now() const {
     if (!keeps_states_) {
         throw RunError(
             "this run keeps no states (a headless run needs --save-state or --load-state)");
@@ -223,11 +227,15 @@ std::vector<std::uint8_t> Session::save_state() const {
     SpeakerSynth sound = synth_;
     sound.add_changes(pc_.speaker().pending_changes());
     sound.advance_until(platform::timeline::retrace_start(pc_.retraces()));
-    return encode_state(start_point_, keys, pc_.retraces(), sound.save_state());
+    return {start_point_, std::move(keys), pc_.retraces(), sound.save_state()};
 }
 
 void Session::load_state(std::span<const std::uint8_t> bytes) {
     pending_load_ = decode_state(bytes);
+}
+
+void Session::load_state(SavedState state) {
+    pending_load_ = std::move(state);
 }
 
 void Session::start_replay(SavedState state) {

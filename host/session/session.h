@@ -76,13 +76,21 @@ class Session {
     // A state file of this retrace, standing after the input queued so far; call it from a front
     // end's queue_input or present. Throws RunError if the session keeps no states (a headless run
     // without --save-state or --load-state).
-    std::vector<std::uint8_t> save_state() const;
+    std::vector<std::uint8_t> save_state(
+        StateCompression compression = StateCompression::deflate) const;
     // Checks the state now (StateError with the reason, nothing changed) and takes it back at the
     // end of this retrace's service (or, before run(), as the run starts). From then on the run
     // goes on as the run that saved it did after the state's retrace; a key script goes on with
     // its events after that retrace.
     void load_state(std::span<const std::uint8_t> bytes);
+    // The state of this retrace as save_state() would write it, and one to take back as
+    // load_state() does: for a front end that keeps the states it made and knows them again.
+    SavedState state_now() const;
+    void load_state(SavedState state);
     bool keeps_states() const { return keeps_states_; }
+    // The synthesizer as the states keep it. A front end with one of its own takes it over when a
+    // state is taken back (FrontEnd::state_loaded), so that its sound goes on as the state's.
+    SpeakerSynth::State sound_state() const { return synth_.save_state(); }
 
     // An output file due at a retrace (a shot, a state).
     struct PendingFile {

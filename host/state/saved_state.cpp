@@ -285,7 +285,8 @@ std::string version_text(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
-                                       std::uint64_t retrace, const SpeakerSynth::State& sound) {
+                                       std::uint64_t retrace, const SpeakerSynth::State& sound,
+                                       StateCompression compression) {
     ByteWriter payload;
     put_section(payload, kSections[0], [&](ByteWriter& out) {
         out.put(retrace);
@@ -305,7 +306,8 @@ std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const
     put_section(payload, kSections[7], [&](ByteWriter& out) { put_sound(out, sound); });
 
     const std::vector<std::uint8_t>& plain = payload.bytes();
-    const std::vector<std::uint8_t> packed = zlib_compress(plain);
+    const std::vector<std::uint8_t> packed =
+        compression == StateCompression::stored ? zlib_store(plain) : zlib_compress(plain);
 
     ByteWriter file;
     file.put_bytes(kMagic);

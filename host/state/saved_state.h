@@ -45,10 +45,17 @@ struct SavedState {
 
 constexpr std::uint16_t kStateFormatVersion = 1;
 
+// How the sections are written into the file's zlib stream: compressed (the files a player keeps),
+// or in stored blocks (states a frontend keeps in memory by the hundred and compresses itself).
+// Both read back the same; a file is either.
+enum class StateCompression { deflate, stored };
+
 std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
-                                       std::uint64_t retrace, const SpeakerSynth::State& sound);
-inline std::vector<std::uint8_t> encode_state(const SavedState& state) {
-    return encode_state(state.start, state.keys, state.retrace, state.sound);
+                                       std::uint64_t retrace, const SpeakerSynth::State& sound,
+                                       StateCompression compression = StateCompression::deflate);
+inline std::vector<std::uint8_t> encode_state(
+    const SavedState& state, StateCompression compression = StateCompression::deflate) {
+    return encode_state(state.start, state.keys, state.retrace, state.sound, compression);
 }
 // Checks everything (magic, versions, checksum, zlib, every section and value) before it returns;
 // throws StateError with a one-line reason otherwise.

@@ -187,6 +187,13 @@ class BitReader {
         if (at_ >= in_.size()) corrupt("ends early");
         return in_[at_++];
     }
+    // The next `count` whole bytes (after skip_to_byte), at once.
+    std::span<const std::uint8_t> bytes(std::size_t count) {
+        if (count > left()) corrupt("ends early");
+        const std::span<const std::uint8_t> run = in_.subspan(at_, count);
+        at_ += count;
+        return run;
+    }
     std::size_t left() const { return in_.size() - at_; }
 
   private:
@@ -281,7 +288,9 @@ class Inflater {
         const std::uint32_t length = bits_.byte() | static_cast<std::uint32_t>(bits_.byte()) << 8;
         const std::uint32_t check = bits_.byte() | static_cast<std::uint32_t>(bits_.byte()) << 8;
         if ((length ^ 0xFFFF) != check) corrupt("a stored block's length");
-        for (std::uint32_t i = 0; i < length; ++i) emit(bits_.byte());
+        const std::span<const std::uint8_t> run = bits_.bytes(length);
+        if (run.size() > size_ - out_.size()) corrupt("more data than its size");
+        out_.insert(out_.end(), run.begin(), run.end());
     }
 
     void fixed_block() {
@@ -394,11 +403,62 @@ std::uint32_t adler32(std::span<const std::uint8_t> data) {
     return b << 16 | a;
 }
 
+// Table k holds the CRC of a byte followed by k zero bytes, so eight bytes are folded in at once
+// (slicing by eight, several times faster than a byte at a time, the same CRC bit for bit).
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+CrcTables crc_tables() {
+    CrcTables tables{};
+    tables[0] = crc_table();
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            const std::uint32_t previous = tables[k - 1][n];
+            tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFF];
+        }
+    }
+    return tables;
+}
+
+static std::uint32_t little_word(std::span<const std::uint8_t> data, std::size_t at) {
+    return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+           std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
+}
+
 std::uint32_t crc32(std::span<const std::uint8_t> data) {
-    static const std::array<std::uint32_t, 256> table = crc_table();
+    static const CrcTables t = crc_tables();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (const std::uint8_t byte : data) c = table[(c ^ byte) & 0xFF] ^ (c >> 8);
+    std::size_t at = 0;
+    for (; at + 8 <= data.size(); at += 8) {
+        const std::uint32_t low = c ^ little_word(data, at);
+        const std::uint32_t high = little_word(data, at + 4);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+            t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
+            t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; at < data.size(); ++at) c = t[0][(c ^ data[at]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::uint8_t> zlib_store(std::span<const std::uint8_t> data) {
+    // Stored blocks of at most 65535 bytes: a header byte (the last block's bit, type 0), the
+    // length and its complement, the bytes; the stream's checksum after them.
+    std::vector<std::uint8_t> out = {0x78, 0x01};
+    out.reserve(data.size() + (data.size() / 65535 + 1) * 5 + 6);
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(65535, data.size() - at);
+        const bool last = at + length == data.size();
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(last ? 1 : 0), static_cast<std::uint8_t>(length),
+                    static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(~length),
+                    static_cast<std::uint8_t>(~length >> 8)});
+        out.insert(out.end(), data.begin() + at, data.begin() + at + length);
+        at += length;
+    } while (at < data.size());
+    const std::uint32_t check = adler32(data);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(check >> shift));
+    return out;
 }
 
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data) {

@@ -13,6 +13,10 @@
 namespace host {
 
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data);
+// The same format with the bytes in stored blocks, not compressed: for a host that keeps many
+// states in memory and compresses or compares them itself (the libretro frontend's rewind and
+// run-ahead), where writing and reading them fast is what counts.
+std::vector<std::uint8_t> zlib_store(std::span<const std::uint8_t> data);
 // Throws StateError("state is corrupt (zlib: reason)") for anything but a valid stream of
 // exactly `size` bytes.
 std::vector<std::uint8_t> zlib_decompress(std::span<const std::uint8_t> stream, std::size_t size);

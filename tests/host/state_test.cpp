@@ -4,11 +4,13 @@
 // line and nothing loaded.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -390,6 +392,49 @@ TEST(StateFile, OurZlibStreamIsZlibs) {
     EXPECT_EQ(adler32(Bytes{'W', 'i', 'k', 'i', 'p', 'e', 'd', 'i', 'a'}), 0x11E60398u);
     EXPECT_THROW(zlib_decompress(zlib_compress(data), data.size() - 1), StateError);
     EXPECT_THROW(zlib_decompress(zlib_compress(data), data.size() + 1), StateError);
+}
+
+// The stored-block stream (for the libretro core's states in memory) reads back as the
+// compressed one does, a state in it decodes to the same state, and the checksum eight bytes at
+// a time is the byte-at-a-time CRC for every length and alignment.
+TEST(StateFile, StoredBlocksReadBackAsTheCompressedStreamDoes) {
+    std::mt19937 random(17);
+    for (const std::size_t size : {0u, 1u, 65535u, 65536u, 200000u}) {
+        Bytes data(size);
+        for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>(random() % 5);
+        EXPECT_EQ(zlib_decompress(zlib_store(data), size), data) << size << " bytes";
+    }
+    for (const std::uint64_t retrace : {60u, 400u}) {
+        const SavedState state = decode_state(saved_at(retrace));
+        const Bytes stored = encode_state(state.start, state.keys, state.retrace, state.sound,
+                                          StateCompression::stored);
+        EXPECT_EQ(decode_state(stored), state);
+        Bytes cut(stored.begin(), stored.end() - 5);
+        EXPECT_FALSE(refusal(cut).empty());
+    }
+}
+
+TEST(StateFile, TheWideChecksumIsTheByteAtATimeOne) {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    const auto byte_at_a_time = [&table](std::span<const std::uint8_t> data) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (const std::uint8_t byte : data) c = table[(c ^ byte) & 0xFF] ^ (c >> 8);
+        return c ^ 0xFFFFFFFFu;
+    };
+    std::mt19937 random(5);
+    Bytes data(4099);
+    for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>(random());
+    for (std::size_t from = 0; from < 9; ++from) {
+        for (std::size_t size = 0; from + size <= data.size(); size += size < 40 ? 1 : 997) {
+            const std::span<const std::uint8_t> part = std::span(data).subspan(from, size);
+            ASSERT_EQ(crc32(part), byte_at_a_time(part)) << from << "+" << size;
+        }
+    }
 }
 
 TEST(StateFile, TheRecordingOfALoadedRunNamesItsState) {
