@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/libretro/state_buffer.h"
 #include "platform/display_timeline.h"
 #include "tools/libretro_frontend/frontend.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     Frontend core(argv[1], "/tmp/mrvosk_libretro_timing.so", 1000);
     const bool states = core.serialize_size() > 0;
     std::vector<double> runs, serializes, unserializes;
+    std::size_t largest_file = 0;
     std::size_t next = 0;
     while (!core.shutdown_asked() && core.runs() < limit) {
         for (; next < script.size() && script[next].retrace <= core.runs() + 1; ++next) {
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
             // A state of this retrace, and back to it: the run goes on as before.
             std::vector<std::uint8_t> state;
             serializes.push_back(time_of([&] { state = core.serialize(); }));
+            if (const auto buffer = host::libretro::read_state_buffer(state)) {
+                largest_file = std::max(largest_file, buffer->state_file.size());
+            }
             unserializes.push_back(time_of([&] { core.unserialize(state); }));
         }
         runs.push_back(time_of([&] { core.run(); }));
@@ -85,7 +90,8 @@ int main(int argc, char** argv) {
     std::printf("%zu retro_runs\n", runs.size());
     print("retro_run", spread_of(runs));
     if (states) {
-        std::printf("state size %zu bytes\n", core.serialize_size());
+        std::printf("state buffer %zu bytes, the state file in it at most %zu bytes\n",
+                    core.serialize_size(), largest_file);
         print("retro_serialize", spread_of(serializes));
         print("retro_unserialize", spread_of(unserializes));
         // Each shown frame: the state of the last real frame loaded, the next frame run unseen and

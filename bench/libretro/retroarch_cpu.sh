@@ -11,7 +11,7 @@ core=$(realpath "$1")
 frames=${2:-4200}
 keys=$(realpath "$(dirname "$0")/../data/long_walk.keys")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 measure() {
     local what=$1
@@ -19,15 +19,16 @@ measure() {
     {
         printf '%s\n' 'video_driver = "null"' 'audio_driver = "null"' 'input_driver = "null"' \
             'input_joypad_driver = "null"' 'vrr_runloop_enable = "true"' \
-            'menu_show_start_screen = "false"' 'config_save_on_exit = "false"' \
-            "libretro_info_path = \"$(dirname "$core")\"" "savestate_directory = \"$work\"" \
+            'menu_show_start_screen = "false"' 'config_save_on_exit = "false"' 'core_info_cache_enable = "false"' \
+            "libretro_info_path = \"$(dirname "$core")\"" "libretro_directory = \"$(dirname "$core")\"" \
+            "savestate_directory = \"$work\"" \
             "savefile_directory = \"$work\"" "system_directory = \"$work\"" \
             "cache_directory = \"$work\"" "playlist_directory = \"$work\""
         printf '%s\n' "$@"
     } >"$work/$what.cfg"
     HOME=$work MRVOSK_TIME=1000 /usr/bin/time -f '%e %U %S' -o "$work/$what.time" \
         retroarch --config="$work/$what.cfg" -L "$core" "$keys" --max-frames="$frames" \
-        >"$work/$what.log" 2>&1
+        -v >"$work/$what.log" 2>&1
     read -r wall user sys <"$work/$what.time"
     awk -v what="$what" -v f="$frames" -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN {
         printf "%-28s %7.2f frames/s  %5.2f %% of a core (user %.2f s, system %.2f s, %.1f s)\n",

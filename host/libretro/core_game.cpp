@@ -1,5 +1,7 @@
 #include "host/libretro/core_game.h"
 
+#include <algorithm>
+
 #include "host/core/errors.h"
 #include "host/session/runs.h"
 #include "shell/reset.h"
@@ -36,6 +38,11 @@ class CoreGame::RetraceFrontEnd final : public FrontEnd {
 
     bool wants_frame(std::uint64_t) override { return game_.frames_wanted_; }
 
+    // The sound goes on from the state's retrace as it went on in the run that saved it.
+    void state_loaded(std::uint64_t) override {
+        synth_.restore_state(game_.session_.sound_state());
+    }
+
   private:
     CoreGame& game_;
     SpeakerSynth synth_;
@@ -47,7 +54,10 @@ CoreGame::CoreGame(const Options& options, KeyScript script, TextSink text)
       session_(options, std::move(script), pc_),
       fiber_([this] { run_game(); }) {
     prepare_machine(options, pc_);
-    pc_.set_output_sink(std::move(text));
+    // What a state's replay prints was printed in the run that saved it.
+    pc_.set_output_sink([this, text = std::move(text)](std::string_view line) {
+        if (!loading_) text(line);
+    });
     front_end_ = std::make_unique<RetraceFrontEnd>(*this);
     session_.set_front_end(front_end_.get());
 }
@@ -71,6 +81,26 @@ void CoreGame::run_game() {
         }
     }
     ended_ = true;
+    stereo_.clear();
+}
+
+std::span<const std::uint8_t> CoreGame::save_state() {
+    last_state_ = session_.state_now();
+    last_file_ = encode_state(last_state_, StateCompression::stored);
+    return last_file_;
+}
+
+void CoreGame::load_state(std::span<const std::uint8_t> state_file) {
+    if (ended_) throw StateError("the game has ended");
+    if (std::ranges::equal(state_file, last_file_)) {
+        session_.load_state(last_state_);
+    } else {
+        session_.load_state(state_file);
+    }
+    // The game goes back and replays, silently, up to the state's retrace, where it hands over.
+    loading_ = true;
+    fiber_.play_turn();
+    loading_ = false;
     stereo_.clear();
 }
 

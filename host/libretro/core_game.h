@@ -16,6 +16,7 @@
 #include "host/libretro/game_fiber.h"
 #include "host/session/session.h"
 #include "host/sound/speaker_synth.h"
+#include "host/state/saved_state.h"
 #include "platform/pc.h"
 
 namespace host::libretro {
@@ -41,6 +42,16 @@ class CoreGame {
     // (run-ahead) saves composing them.
     void set_frames_wanted(bool wanted) { frames_wanted_ = wanted; }
 
+    // The state file of the last retrace (host/state/), in stored blocks: a frontend keeps
+    // states by the hundred (rewind, run-ahead) and compresses or compares them itself, so it is
+    // written and read back fastest uncompressed.
+    // The file stays valid until the next save_state().
+    std::span<const std::uint8_t> save_state();
+    // Checks `state_file` (StateError with the reason, nothing changed) and takes it back: when
+    // this returns the game stands at the end of the state's retrace, as after the run_retrace
+    // that made it, its picture and the sound to come included.
+    void load_state(std::span<const std::uint8_t> state_file);
+
     std::uint64_t retrace() const { return pc_.retraces(); }
     bool ended() const { return ended_; }
     int exit_code() const { return exit_code_; }
@@ -60,8 +71,13 @@ class CoreGame {
     std::unique_ptr<RetraceFrontEnd> front_end_;
     std::vector<ScanBytes> keys_;
     std::vector<std::int16_t> stereo_;
+    // The last state written, as a file and as a state: run-ahead loads the state it has just
+    // saved, once a frame, and one that is byte for byte this file needs no reading.
+    std::vector<std::uint8_t> last_file_;
+    SavedState last_state_;
     bool frames_wanted_ = true;
     bool power_off_ = false;
+    bool loading_ = false;
     bool ended_ = false;
     int exit_code_ = 0;
     GameFiber fiber_;

@@ -21,6 +21,7 @@
 #include "host/libretro/core_keyboard.h"
 #include "host/libretro/retro_keys.h"
 #include "host/libretro/retro_pad.h"
+#include "host/libretro/state_buffer.h"
 #include "host/session/runs.h"
 #include "platform/display_timeline.h"
 
@@ -221,14 +222,45 @@ RETRO_API void retro_run() {
     play_sound(game->stereo_sound());
 }
 
+// The buffer is the same size for the whole game (state_buffer.h), so a frontend's rewind and
+// run-ahead buffers never need to grow.
 RETRO_API std::size_t retro_serialize_size() {
-    return 0;
+    return game != nullptr ? host::libretro::kStateBufferSize : 0;
 }
-RETRO_API bool retro_serialize(void*, std::size_t) {
+
+RETRO_API bool retro_serialize(void* data, std::size_t size) {
+    // Before the first retro_run the game has not started: there is no retrace to save.
+    if (game == nullptr || game->ended() || game->retrace() == 0) return false;
+    try {
+        const std::span<const std::uint8_t> state = game->save_state();
+        if (host::libretro::write_state_buffer(state, keyboard.held_keys(),
+                                               {static_cast<std::uint8_t*>(data), size})) {
+            return true;
+        }
+        log_line(RETRO_LOG_ERROR, "the state (" + std::to_string(state.size()) +
+                                      " bytes) does not fit the frontend's buffer");
+    } catch (const std::exception& error) {
+        log_line(RETRO_LOG_ERROR, error.what());
+    }
     return false;
 }
-RETRO_API bool retro_unserialize(const void*, std::size_t) {
-    return false;
+
+RETRO_API bool retro_unserialize(const void* data, std::size_t size) {
+    if (game == nullptr) return false;
+    const auto buffer =
+        host::libretro::read_state_buffer({static_cast<const std::uint8_t*>(data), size});
+    if (!buffer) {
+        log_line(RETRO_LOG_ERROR, "not a state of this core");
+        return false;
+    }
+    try {
+        game->load_state(buffer->state_file);
+    } catch (const host::StateError& error) {
+        log_line(RETRO_LOG_ERROR, std::string("cannot load the state: ") + error.what());
+        return false;
+    }
+    keyboard.set_held_keys(buffer->held_keys);
+    return true;
 }
 
 RETRO_API void retro_cheat_reset() {}
@@ -244,6 +276,9 @@ RETRO_API bool retro_load_game(const retro_game_info* content) {
                 const_cast<retro_input_descriptor*>(host::libretro::pad_descriptors().data()));
     retro_keyboard_callback callback{on_key};
     environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &callback);
+    // A state needs the game started: the first retro_run does that.
+    std::uint64_t quirks = RETRO_SERIALIZATION_QUIRK_MUST_INITIALIZE;
+    environment(RETRO_ENVIRONMENT_SET_SERIALIZATION_QUIRKS, &quirks);
     key_script_path.reset();
     if (content != nullptr && content->path != nullptr) key_script_path = content->path;
     return start_game();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "acceptance_support.h"
+#include "host/libretro/state_buffer.h"
 #include "tools/libretro_frontend/frontend.h"
 
 namespace libretro_test {
@@ -215,6 +216,183 @@ TEST(LibretroCore, FramesNotShownAreNotComposedAndChangeNothing) {
     core.run_script_to(script, 342);
     EXPECT_FALSE(core.frame_was_duplicate());
     EXPECT_TRUE(rgb_of(core.picture()) == native_run().shots.at(342).rgb);
+}
+
+// The sound from sample `from` on, as the frontend got it.
+std::vector<std::int16_t> sound_since(const Frontend& core, std::size_t from) {
+    return {core.sound().begin() + static_cast<std::ptrdiff_t>(from), core.sound().end()};
+}
+
+// Presses again, through the callback, the keys the script holds down after `retrace`.
+void hold_again(Frontend& core, std::span<const KeyPress> script, std::uint64_t retrace) {
+    std::map<unsigned, bool> down;
+    for (const KeyPress& press : script) {
+        if (press.retrace <= retrace) down[press.retro_key] = press.down;
+    }
+    for (const auto& [key, is_down] : down) {
+        if (is_down) core.key_event(key, true);
+    }
+}
+
+std::string first_difference(const std::vector<std::int16_t>& a,
+                             const std::vector<std::int16_t>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at " + std::to_string(i);
+}
+
+// The pictures at the shots after `after`, and the sound from there on, running to `until`.
+struct Stretch {
+    std::map<int, std::vector<std::uint8_t>> pictures;
+    std::vector<std::int16_t> sound;
+};
+Stretch run_stretch(Frontend& core, std::span<const KeyPress> script, std::uint64_t until) {
+    Stretch stretch;
+    const std::size_t from = core.sound().size();
+    for (int shot : kShots) {
+        if (static_cast<std::uint64_t>(shot) <= core.runs() ||
+            static_cast<std::uint64_t>(shot) > until) {
+            continue;
+        }
+        core.run_script_to(script, shot);
+        stretch.pictures[shot] = rgb_of(core.picture());
+    }
+    core.run_script_to(script, until);
+    stretch.sound = sound_since(core, from);
+    return stretch;
+}
+
+// A state taken in the walk and loaded again: the run from there is the straight one, picture for
+// picture and sample for sample, in the same copy of the core and in another.
+TEST(LibretroStates, SerializeUnserializeAndRunIsTheStraightRun) {
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    Frontend core = core_copy("core_states.so", 1000);
+    core.run_script_to(script, 341);
+    const std::vector<std::uint8_t> state = core.serialize();
+    ASSERT_EQ(state.size(), core.serialize_size());
+    const Stretch straight = run_stretch(core, script, 540);
+    ASSERT_FALSE(straight.sound.empty());
+
+    // The player holds again what was held at the state's retrace (the core keeps what the
+    // machine was told, the frontend what the player's hands do). A state taken since, so that
+    // this one is read from its bytes (run-ahead's load of the state just saved is not).
+    ASSERT_FALSE(core.serialize().empty());
+    ASSERT_TRUE(core.unserialize(state));
+    core.rewind_runs_to(341);
+    hold_again(core, script, 341);
+    const Stretch again = run_stretch(core, script, 540);
+    EXPECT_TRUE(again.pictures == straight.pictures);
+    EXPECT_TRUE(again.sound == straight.sound) << first_difference(again.sound, straight.sound);
+
+    // Another copy, started at another calendar time and somewhere else in its own game.
+    Frontend other = core_copy("core_states_other.so", 5000);
+    other.run_script_to({}, 20);
+    ASSERT_TRUE(other.unserialize(state));
+    other.rewind_runs_to(341);
+    hold_again(other, script, 341);
+    const Stretch elsewhere = run_stretch(other, script, 540);
+    EXPECT_TRUE(elsewhere.pictures == straight.pictures);
+    EXPECT_TRUE(elsewhere.sound == straight.sound)
+        << first_difference(elsewhere.sound, straight.sound);
+    for (const auto& [shot, picture] : straight.pictures) {
+        EXPECT_TRUE(picture == native_run().shots.at(shot).rgb) << "retrace " << shot;
+    }
+}
+
+// The script's keys of `retrace`, as events or as keys found held.
+void give_keys(Frontend& core, std::span<const KeyPress> script, std::uint64_t retrace, bool held) {
+    for (const KeyPress& press : script) {
+        if (press.retrace != retrace) continue;
+        if (held) {
+            core.hold_key(press.retro_key, press.down);
+        } else {
+            core.key_event(press.retro_key, press.down);
+        }
+    }
+}
+
+// RetroArch's run-ahead of one frame, by hand: for every shown frame, back to the state after the
+// last real frame, the next one run unseen and saved with the new input, the frame after it run
+// and shown. The real frames are the straight run's, with keys from the callback and held alike.
+TEST(LibretroStates, RunAheadOfOneFrameKeepsTheStraightRun) {
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    for (const bool held : {false, true}) {
+        Frontend core = core_copy(held ? "core_ahead_held.so" : "core_ahead.so", 1000);
+        // Straight to just before the walk, its keys held as the run ahead will hold them.
+        for (std::uint64_t real = 1; real <= 320; ++real) {
+            give_keys(core, script, real, held);
+            core.run();
+        }
+        std::vector<std::uint8_t> state = core.serialize();
+        std::map<int, std::vector<std::uint8_t>> shown;
+        for (std::uint64_t real = 321; real <= 470; ++real) {
+            ASSERT_TRUE(core.unserialize(state));
+            core.rewind_runs_to(real - 1);
+            give_keys(core, script, real, held);
+            core.set_showing(false);
+            core.run();
+            state = core.serialize();
+            core.set_showing(true);
+            core.run();
+            shown[static_cast<int>(real + 1)] = rgb_of(core.picture());
+        }
+        // Shown a frame ahead with the input unchanged since: as the straight run where the keys
+        // stay as they were.
+        for (int shot : {342, 400, 431, 455}) {
+            EXPECT_TRUE(shown.at(shot) == native_run().shots.at(shot).rgb)
+                << "retrace " << shot << (held ? ", keys held" : "");
+        }
+        ASSERT_TRUE(core.unserialize(state));
+        core.rewind_runs_to(470);
+        core.run_script_to(script, 520);
+        EXPECT_TRUE(rgb_of(core.picture()) == native_run().shots.at(520).rgb)
+            << (held ? "keys held" : "keys by callback");
+    }
+}
+
+// A buffer cut short, a state file with a byte changed, a trailer that is not the core's, all
+// zeros: refused, and the game goes on as if nothing had been asked.
+TEST(LibretroStates, ABadBufferIsRefusedAndChangesNothing) {
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    Frontend core = core_copy("core_bad_state.so", 1000);
+    core.run_script_to(script, 341);
+    const std::vector<std::uint8_t> state = core.serialize();
+    core.run_script_to(script, 400);
+
+    std::vector<std::uint8_t> flipped = state;
+    flipped[40] ^= 0x01;
+    std::vector<std::uint8_t> bad_trailer = state;
+    bad_trailer[bad_trailer.size() - host::libretro::kStateTrailerSize + 3] = 0xFF;  // length
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        {state.begin(), state.begin() + 1000},
+        {state.begin(), state.end() - 1},
+        flipped,
+        bad_trailer,
+        std::vector<std::uint8_t>(state.size(), 0),
+    };
+    for (const std::vector<std::uint8_t>& buffer : bad) EXPECT_FALSE(core.unserialize(buffer));
+    EXPECT_EQ(core.runs(), 400u);
+    for (const auto& [shot, picture] : run_stretch(core, script, 555).pictures) {
+        EXPECT_TRUE(picture == native_run().shots.at(shot).rgb) << "retrace " << shot;
+    }
+}
+
+TEST(LibretroStates, TheSizeNeverChangesWhileAGameIsLoaded) {
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    Frontend core = core_copy("core_state_size.so", 1000);
+    const std::size_t size = core.serialize_size();
+    EXPECT_GT(size, 0u);
+    EXPECT_TRUE(core.serialize().empty()) << "no state before the game has started";
+    std::vector<std::uint8_t> state;
+    for (std::uint64_t r : {1, 150, 306, 341, 460, 555}) {
+        core.run_script_to(script, r);
+        EXPECT_EQ(core.serialize_size(), size) << "retrace " << r;
+        state = core.serialize();
+        EXPECT_EQ(state.size(), size);
+    }
+    ASSERT_TRUE(core.unserialize(state));
+    EXPECT_EQ(core.serialize_size(), size);
 }
 
 }  // namespace

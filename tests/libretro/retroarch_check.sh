@@ -39,6 +39,7 @@ input_joypad_driver = "null"
 menu_show_start_screen = "false"
 pause_nonactive = "false"
 config_save_on_exit = "false"
+core_info_cache_enable = "false"
 libretro_info_path = "$info_dir"
 libretro_directory = "$(dirname "$core")"
 screenshot_directory = "$out"
@@ -103,9 +104,34 @@ for frames in 341 342; do
 done
 same_pixels "$out/native_341.png" "$out/native_342.png" && fail "retraces 341 and 342 look alike"
 
-retroarch_run rewind_run_ahead 400 "$out/play.keys" 'rewind_enable = "true"' \
-    'rewind_granularity = "1"' 'run_ahead_enabled = "true"' 'run_ahead_frames = "1"' \
-    'run_ahead_secondary_instance = "true"'
+# Paced at the core's rate, so that the run lasts long enough to look into it: the second
+# instance is a second copy of the core, loaded from a path of its own.
+core_copies() {
+    local most=0 count pid=""
+    # RetroArch started with this run's configuration (not the timeout and xvfb-run around it).
+    for _ in $(seq 200); do
+        [ -n "$pid" ] && break
+        sleep 0.1
+        for p in $(pgrep -f -- "--config=$out/rewind_run_ahead.cfg"); do
+            [ "$(cat /proc/"$p"/comm 2>/dev/null)" = retroarch ] && pid=$p
+        done
+    done
+    for _ in $(seq 40); do
+        count=$(awk '$6 ~ /mrvosk_libretro[^\/]*$/ { print $6 }' /proc/"$pid"/maps 2>/dev/null |
+            sort -u | wc -l)
+        [ "$count" -gt "$most" ] && most=$count
+        sleep 0.1
+    done
+    echo "$most" >"$out/core_copies"
+}
+core_copies &
+retroarch_run rewind_run_ahead 400 "$out/play.keys" 'vrr_runloop_enable = "true"' \
+    'rewind_enable = "true"' 'rewind_granularity = "1"' 'run_ahead_enabled = "true"' \
+    'run_ahead_frames = "1"' 'run_ahead_secondary_instance = "true"'
+wait
+grep -q 'Initializing rewind buffer' "$out/rewind_run_ahead.log" || fail "rewind is not on"
+! grep -q 'unavailable' "$out/rewind_run_ahead.log" || fail "$(grep unavailable "$out/rewind_run_ahead.log")"
+[ "$(cat "$out/core_copies")" = 2 ] || fail "$(cat "$out/core_copies") copies of the core loaded, not two"
 native_shot 400 "$out/play.keys"
 same_pixels "$out/rewind_run_ahead.png" "$out/native_400.png" ||
     fail "with rewind and run-ahead the picture is not the native one"

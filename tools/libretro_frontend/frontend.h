@@ -56,6 +56,8 @@ class Frontend {
     void run_script_to(std::span<const KeyPress> script, std::uint64_t runs);
 
     std::uint64_t runs() const { return runs_; }
+    // After an unserialize: the core stands at the state's retrace, and the count goes with it.
+    void rewind_runs_to(std::uint64_t runs) { runs_ = runs; }
     // The last picture the core gave, 0x??RRGGBB words (320 x 200).
     const std::vector<std::uint32_t>& picture() const { return picture_; }
     // Every sample so far, left and right interleaved.
