@@ -30,6 +30,22 @@ void KeyLog::cut_after(std::uint64_t retrace) {
     keys_.resize(first_after(retrace));
 }
 
+namespace {
+
+std::vector<std::pair<std::uint64_t, std::uint8_t>> queued_bytes(const KeyLog& log) {
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> bytes;
+    for (const LoggedKey& key : log.keys()) {
+        for (const std::uint8_t byte : key.bytes) bytes.emplace_back(key.retrace, byte);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool same_bytes(const KeyLog& a, const KeyLog& b) {
+    return queued_bytes(a) == queued_bytes(b);
+}
+
 std::string key_script_lines(const KeyLog& log, std::size_t first, std::size_t end) {
     std::string lines;
     for (std::size_t i = first; i < end && i < log.size(); ++i) {

@@ -45,6 +45,9 @@ class KeyLog {
     std::vector<LoggedKey> keys_;
 };
 
+// Whether two logs queue the same bytes at the same retraces, however the bytes are grouped.
+bool same_bytes(const KeyLog& a, const KeyLog& b);
+
 // The key-script lines of keys [first, end) of the log.
 std::string key_script_lines(const KeyLog& log, std::size_t first, std::size_t end);
 

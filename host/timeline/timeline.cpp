@@ -231,7 +231,7 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
     KeyLog ours = log_;
     ours.cut_after(at);
     // Keyframes of another past belong to another timeline.
-    if (!(past == ours)) keyframes_.clear();
+    if (!same_bytes(past, ours)) keyframes_.clear();
     drop_keyframes_after(at);
     keyframes_[at] = snapshot.state;
     log_ = std::move(past);

@@ -98,7 +98,9 @@ class Host {
         auto written = run.trace;
         written.erase(written.upper_bound(last), written.end());
         // A seek that loaded a keyframe ahead skipped the retraces between.
-        if (!loaded_ahead) ASSERT_EQ(straight.size(), written.size());
+        if (!loaded_ahead) {
+            ASSERT_EQ(straight.size(), written.size());
+        }
         ASSERT_EQ(written.rbegin()->first, last);
         for (const auto& [retrace, value] : written) {
             ASSERT_EQ(value, straight.at(retrace)) << "first difference at retrace " << retrace;

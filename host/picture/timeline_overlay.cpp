@@ -1,0 +1,53 @@
+#include "host/picture/timeline_overlay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/picture/host_text.h"
+#include "platform/display_timeline.h"
+
+namespace host {
+namespace {
+
+constexpr int kWidth = platform::Frame::kWidth;
+constexpr int kHeight = platform::Frame::kHeight;
+constexpr int kStripHeight = 13;
+constexpr std::uint32_t kBarBack = platform::Frame::pack(70, 70, 70);
+constexpr std::uint32_t kBarFill = platform::Frame::pack(230, 190, 60);
+
+}  // namespace
+
+std::string retrace_clock(std::uint64_t retrace) {
+    const std::uint64_t seconds =
+        retrace * platform::timeline::kDotsPerFrame / platform::timeline::kDotClockHz;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+void draw_note(platform::Frame& frame, std::string_view note) {
+    const int width = text_width(note, 1) + 6;
+    dim_rect(frame, 2, 2, width, 12, 1, 3);
+    write_text(frame, note, 5, 4, 1);
+}
+
+// The strip over the picture's bottom rows: the mode and the clock on the left, the retrace on
+// the right, and a two-row bar filled up to the position.
+void draw_timeline(platform::Frame& frame, const TimelineView& view) {
+    const int top = kHeight - kStripHeight;
+    dim_rect(frame, 0, top, kWidth, kStripHeight, 1, 3);
+    const std::string left = std::string(view.mode) + "  " + retrace_clock(view.retrace) + " / " +
+                             retrace_clock(view.last);
+    write_text(frame, left, 3, top + 1, 1);
+    const std::string right = "R " + std::to_string(view.retrace);
+    write_text(frame, right, kWidth - 3 - text_width(right, 1) - 1, top + 1, 1);
+    const std::uint64_t span =
+        std::max<std::uint64_t>(view.last - std::min(view.first, view.last), 1);
+    const std::uint64_t done = std::clamp(view.retrace, view.first, view.last) - view.first;
+    const int filled = static_cast<int>(done * (kWidth - 6) / span);
+    fill_rect(frame, 3, kHeight - 3, kWidth - 6, 2, kBarBack);
+    fill_rect(frame, 3, kHeight - 3, filled, 2, kBarFill);
+}
+
+}  // namespace host
