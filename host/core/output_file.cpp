@@ -93,6 +93,13 @@ void OutputFile::write_at(std::uint64_t offset, std::string_view bytes) {
     write_fully(bytes, offset);
 }
 
+void OutputFile::cut_to(std::uint64_t size) {
+    flush();
+    if (failed_) return;
+    const auto offset = static_cast<off_t>(size);
+    if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) < 0) fail(errno);
+}
+
 void OutputFile::close() {
     if (fd_ < 0) return;
     if (!failed_) flush();

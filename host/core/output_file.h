@@ -27,6 +27,9 @@ class OutputFile {
     void flush();
     // Overwrites bytes already written (the WAV header's sizes); flushes first.
     void write_at(std::uint64_t offset, std::string_view bytes);
+    // Keeps the first `size` bytes written and goes on writing after them; flushes first. (A
+    // pipe or a device cannot be cut: a failure.)
+    void cut_to(std::uint64_t size);
     // Flushes and closes; throws RunError if any of it failed.
     void close();
 

@@ -47,13 +47,26 @@ KeyRecording::KeyRecording(const std::string& path, std::int64_t calendar_second
 // The header waits for the first key (or the end), so a session that fails before it leaves
 // no file behind.
 void KeyRecording::write(const std::string& text) {
-    if (!header_.empty()) file_.write(std::exchange(header_, {}));
+    if (!header_.empty()) {
+        written_ += header_.size();
+        header_length_ = header_.size();
+        file_.write(std::exchange(header_, {}));
+    }
+    written_ += text.size();
     file_.write(text);
     file_.flush();
 }
 
 void KeyRecording::record(std::uint64_t retrace, const ScanBytes& bytes, bool down) {
     write(recorded_key_lines(retrace, bytes, down));
+    key_ends_.push_back(written_);
+}
+
+void KeyRecording::keep_first(std::size_t keys) {
+    if (keys >= key_ends_.size()) return;
+    key_ends_.resize(keys);
+    written_ = keys == 0 ? header_length_ : key_ends_.back();
+    file_.cut_to(written_);
 }
 
 void KeyRecording::note_stop(const std::string& signal, std::uint64_t retrace) {

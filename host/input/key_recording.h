@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/core/output_file.h"
 #include "host/input/key_names.h"
@@ -20,6 +21,9 @@ class KeyRecording {
                  const std::optional<std::string>& start_state = std::nullopt);
     // Throws RunError when the key cannot be written.
     void record(std::uint64_t retrace, const ScanBytes& bytes, bool down);
+    // The session went back in time: the file keeps only its first `keys` keys.
+    void keep_first(std::size_t keys);
+    std::size_t keys() const { return key_ends_.size(); }
     // A session stopped by a signal at `retrace` (see stop_request.h): a closing comment says
     // how to replay it to the same point, as the script has no key that ends the game.
     void note_stop(const std::string& signal, std::uint64_t retrace);
@@ -30,6 +34,9 @@ class KeyRecording {
 
     OutputFile file_;
     std::string header_;
+    std::uint64_t written_ = 0;
+    std::uint64_t header_length_ = 0;      // the header's length, once written
+    std::vector<std::uint64_t> key_ends_;  // the file's length after each key
 };
 
 }  // namespace host

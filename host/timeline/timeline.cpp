@@ -18,12 +18,27 @@ Timeline::Role Timeline::role_for(std::uint64_t retrace) const {
 
 void Timeline::begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
                              const platform::Frame& frame) {
+    enter(retrace);
+    queue_due_keys(retrace, keyboard);
+    finish_entering(retrace, frame);
+}
+
+void Timeline::arrive(std::uint64_t retrace, const platform::Frame& frame) {
+    enter(retrace);
+    next_key_ = log_.first_after(retrace);
+    finish_entering(retrace, frame);
+}
+
+void Timeline::enter(std::uint64_t retrace) {
     present_ = retrace;
     next_retrace_ = retrace + 1;
+    load_issued_ = false;
     furthest_ = std::max(furthest_, retrace);
     if (!first_retrace_) first_retrace_ = retrace;
     role_ = role_for(retrace);
-    queue_due_keys(retrace, keyboard);
+}
+
+void Timeline::finish_entering(std::uint64_t retrace, const platform::Frame& frame) {
     record_up_to(retrace);
     if (role_ == Role::capture) keep_frame(retrace, frame);
     if (replay_ && retrace >= replay_->target) {
@@ -82,7 +97,9 @@ bool Timeline::kept_for_good(std::uint64_t retrace) const {
 void Timeline::prune_keyframes() {
     for (auto it = keyframes_.begin(); it != keyframes_.end();) {
         const std::uint64_t at = it->first;
-        const bool near = at + config_.history >= present_ && at <= present_ + config_.history;
+        // One more behind, so that the history reaches back its whole length.
+        const bool near = at + config_.history + config_.keyframe_every >= present_ &&
+                          at <= present_ + config_.history;
         it = near || kept_for_good(at) ? std::next(it) : keyframes_.erase(it);
     }
 }
@@ -92,18 +109,18 @@ void Timeline::drop_keyframes_after(std::uint64_t retrace) {
 }
 
 std::uint64_t Timeline::earliest() const {
-    return keyframes_.empty() ? present_ : keyframes_.begin()->first + 1;
+    return keyframes_.empty() ? present_ : keyframes_.begin()->first;
 }
 
 void Timeline::load_keyframe_before(std::uint64_t retrace) {
-    auto it = keyframes_.lower_bound(retrace);
-    --it;  // the callers keep `retrace` past the first keyframe
+    auto it = keyframes_.upper_bound(retrace);
+    --it;  // the callers keep `retrace` at or after the first keyframe
     machine_.load_state(it->second);
     after_load(it->first);
 }
 
 void Timeline::after_load(std::uint64_t state_retrace) {
-    next_retrace_ = state_retrace + 1;
+    next_retrace_ = state_retrace;
     next_key_ = log_.first_after(state_retrace);
     cut_recording(next_key_);
     load_issued_ = true;
@@ -121,7 +138,7 @@ void Timeline::cut_recording(std::size_t keep) {
 // --- seeking -----------------------------------------------------------------------------------
 
 void Timeline::go_to(std::uint64_t retrace) {
-    const auto after = keyframes_.lower_bound(retrace);
+    const auto after = keyframes_.upper_bound(retrace);
     const bool keyframe_ahead =
         config_.load_ahead && after != keyframes_.begin() && std::prev(after)->first > present_;
     if (retrace <= present_ || keyframe_ahead) load_keyframe_before(retrace);
@@ -177,7 +194,7 @@ bool Timeline::rewind_frame_ready() const {
 
 const platform::Frame* Timeline::rewind_step() {
     if (!rewind_.active || replay_) return nullptr;
-    if (rewind_.shown <= earliest()) {
+    if (rewind_.shown <= earliest()) {  // as far back as the keyframes reach
         const auto at = rewind_.frame_of.find(rewind_.shown);
         return at == rewind_.frame_of.end() ? nullptr : &rewind_.frames[at->second];
     }

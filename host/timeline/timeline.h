@@ -11,7 +11,8 @@
 // still, then the stretch before it.
 //
 // The host serves every retrace of the machine in three steps: begin_retrace (it queues the
-// timeline's own keys), its own live input through player_key, and end_retrace (keyframes).
+// timeline's own keys) or arrive (a loaded state's retrace), its own live input through
+// player_key, and end_retrace (keyframes).
 // role() says how the host serves the retrace: played (shown, heard, live input and pacing), or
 // replayed silently as fast as it can, with or without its frame kept for rewinding. Nothing here
 // knows of a window or a page.
@@ -37,8 +38,9 @@ class TimelineMachine {
     // The whole machine and game at the retrace being served, its keys included. Only from
     // end_retrace's step on.
     virtual std::vector<std::uint8_t> save_state() = 0;
-    // From the next retrace boundary on, the run goes on from `state`: the next retrace served
-    // is the one after the state's. Throws (StateError) on a state it cannot load.
+    // At the end of this retrace's service the run takes `state` back: the host hears of it
+    // through Timeline::arrive, at the state's retrace, and the run goes on from there. Throws
+    // (StateError) on a state it cannot load, changing nothing.
     virtual void load_state(std::span<const std::uint8_t> state) = 0;
 };
 
@@ -89,6 +91,9 @@ class Timeline {
     // frame (composed whenever wants_frame() said so).
     void begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
                        const platform::Frame& frame);
+    // The machine took back a state the timeline loaded: it stands at the end of `retrace`'s
+    // input (its keys are in the state), and the host presents that retrace next.
+    void arrive(std::uint64_t retrace, const platform::Frame& frame);
     // A live game key at the current retrace: queued and logged. While watching (keys ahead)
     // the timeline branches here: the keys ahead are dropped, the recording goes on with these.
     void player_key(const ScanBytes& bytes, bool down, platform::KeyboardController& keyboard);
@@ -152,6 +157,8 @@ class Timeline {
     };
 
     Role role_for(std::uint64_t retrace) const;
+    void enter(std::uint64_t retrace);
+    void finish_entering(std::uint64_t retrace, const platform::Frame& frame);
     void queue_due_keys(std::uint64_t retrace, platform::KeyboardController& keyboard);
     void record_up_to(std::uint64_t retrace);
     void keep_frame(std::uint64_t retrace, const platform::Frame& frame);
@@ -159,11 +166,11 @@ class Timeline {
     bool kept_for_good(std::uint64_t retrace) const;
     void prune_keyframes();
     void drop_keyframes_after(std::uint64_t retrace);
-    // Loads the latest keyframe before `retrace`; the next retrace served is the one after it.
+    // Loads the latest keyframe at or before `retrace`.
     void load_keyframe_before(std::uint64_t retrace);
     void after_load(std::uint64_t state_retrace);
     // Runs to `retrace`, which is then played: loads a keyframe unless it lies ahead of the
-    // present with no keyframe between.
+    // present with no keyframe on the way.
     void go_to(std::uint64_t retrace);
     void branch_here();
     void cut_recording(std::size_t keep);
@@ -180,7 +187,7 @@ class Timeline {
     std::optional<std::uint64_t> first_retrace_;
     Role role_ = Role::play;
     std::optional<Replay> replay_;
-    std::uint64_t next_retrace_ = 1;  // the retrace the machine serves next
+    std::uint64_t next_retrace_ = 1;  // the retrace the machine serves next (a loaded state's)
     bool load_issued_ = false;        // during this retrace
     Rewind rewind_;
 };

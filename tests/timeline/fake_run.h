@@ -1,8 +1,9 @@
 // A stand-in for a session, for the timeline's own tests: a "machine" whose whole state is a
 // retrace number, a running value every retrace and every key byte feed, and the keyboard's
 // queue. Like the real one it serves retraces one after the other, takes keys at a retrace's
-// start, has them felt in the retrace after, and goes on from a loaded state at the next
-// retrace boundary. Its trace, like a session's, is cut back when a state is loaded.
+// start and has them felt in the retrace after; a state loaded during a retrace is taken back
+// after it, and the state's own retrace is served again, without its input (which the state
+// holds). Its trace, like a session's, is cut back when a state is loaded.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,10 @@ class FakeRun final : public TimelineMachine {
         ++loads;
     }
 
-    // Serves the next retrace: a loaded state first, then the retrace's own work. Returns it.
+    // Serves the next retrace, or the retrace of a state loaded during the last one (then
+    // `arrived` is set). Returns it.
     std::uint64_t next_retrace() {
+        arrived = pending_.has_value();
         if (pending_) {
             retrace = pending_->retrace;
             value = pending_->value;
@@ -54,6 +57,7 @@ class FakeRun final : public TimelineMachine {
             for (std::uint8_t byte : pending_->queued) keyboard.enqueue(byte);
             trace.erase(trace.upper_bound(retrace), trace.end());
             pending_.reset();
+            return retrace;
         }
         ++retrace;
         while (keyboard.irq_pending()) {
@@ -74,6 +78,7 @@ class FakeRun final : public TimelineMachine {
 
     std::uint64_t retrace = 0;
     std::uint64_t value = 0;
+    bool arrived = false;
     platform::KeyboardController keyboard;
     platform::Frame frame;
     std::map<std::uint64_t, std::uint64_t> trace;

@@ -37,21 +37,25 @@ class Host {
     template <typename Act>
     void serve(Act act) {
         const std::uint64_t retrace = run.next_retrace();
-        if (loaded_trace_) {
-            auto past = *std::exchange(loaded_trace_, std::nullopt);
-            past.erase(past.upper_bound(retrace - 1), past.end());
-            past[retrace] = run.trace.at(retrace);
-            run.trace = std::move(past);
-        }
         if (timeline.wants_frame()) run.compose();
-        timeline.begin_retrace(retrace, run.keyboard, run.frame);
         last_played = false;
-        if (timeline.rewinding()) {
-            hold_rewind();
-        } else if (timeline.role() == Timeline::Role::play) {
-            ++played;
-            last_played = true;
-            act(retrace);
+        if (run.arrived) {
+            if (loaded_trace_) {
+                run.trace = *std::exchange(loaded_trace_, std::nullopt);
+                run.trace.erase(run.trace.upper_bound(retrace), run.trace.end());
+            }
+            // Presented, without input.
+            timeline.arrive(retrace, run.frame);
+            last_played = timeline.role() == Timeline::Role::play && !timeline.rewinding();
+        } else {
+            timeline.begin_retrace(retrace, run.keyboard, run.frame);
+            if (timeline.rewinding()) {
+                hold_rewind();
+            } else if (timeline.role() == Timeline::Role::play) {
+                ++played;
+                last_played = true;
+                act(retrace);
+            }
         }
         timeline.end_retrace();
     }
@@ -163,6 +167,7 @@ TEST(Timeline, RewindStopsAtTheEarliestKeyframe) {
     host.rewind(400);
     host.settle();
     EXPECT_EQ(host.timeline.retrace(), host.timeline.earliest() + 1);
+    EXPECT_EQ(host.timeline.earliest(), 1u);
     host.serve_plain(10);
     host.expect_recording_replays_the_run();
 }
@@ -221,7 +226,7 @@ TEST(Timeline, AQuickLoadMakesItsPastTheRecording) {
     }
     host.serve([&](std::uint64_t) { host.load(slot); });
     host.settle();
-    EXPECT_EQ(host.timeline.retrace(), slot.snapshot.retrace + 1);
+    EXPECT_EQ(host.timeline.retrace(), slot.snapshot.retrace);
     host.serve_plain(100);
     host.expect_recording_replays_the_run();
 }
