@@ -38,6 +38,8 @@ class TimelineMachine {
     // The whole machine and game at the retrace being served, its keys included. Only from
     // end_retrace's step on.
     virtual std::vector<std::uint8_t> save_state() = 0;
+    // The retrace a state stands at; throws (StateError) when it is not one the machine can load.
+    virtual std::uint64_t state_retrace(std::span<const std::uint8_t> state) = 0;
     // At the end of this retrace's service the run takes `state` back: the host hears of it
     // through Timeline::arrive, at the state's retrace, and the run goes on from there. Throws
     // (StateError) on a state it cannot load, changing nothing.
@@ -116,6 +118,8 @@ class Timeline {
     // Plays on from the frame shown: the timeline branches there.
     void stop_rewind();
     bool rewinding() const { return rewind_.active; }
+    // A seek or a load is under way: the machine must run to get there.
+    bool on_the_way() const { return load_issued_ || replay_.has_value(); }
     // Whether rewind_step() can give a frame without the machine running.
     bool rewind_frame_ready() const;
 

@@ -36,6 +36,12 @@ class FakeRun final : public TimelineMachine {
         std::memcpy(bytes.data() + 16, state.queued.data(), state.queued.size());
         return bytes;
     }
+    std::uint64_t state_retrace(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() < 16) throw std::runtime_error("not a state");
+        std::uint64_t at = 0;
+        std::memcpy(&at, bytes.data(), 8);
+        return at;
+    }
     void load_state(std::span<const std::uint8_t> bytes) override {
         if (bytes.size() < 16) throw std::runtime_error("not a state");
         State state;

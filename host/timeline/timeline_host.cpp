@@ -1,0 +1,210 @@
+#include "host/timeline/timeline_host.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "host/core/errors.h"
+#include "host/picture/pause_overlay.h"
+#include "host/picture/timeline_overlay.h"
+
+namespace host {
+namespace {
+
+constexpr auto kNoteTime = std::chrono::seconds(2);
+// As fast as possible, the picture is still shown this often.
+constexpr auto kFastFrameTime = std::chrono::milliseconds(16);
+
+std::string slot_name(int slot) {
+    return "STATE " + std::to_string(slot);
+}
+
+}  // namespace
+
+TimelineHost::TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineConfig config,
+                           SlotStore* slots)
+    : machine_(machine), timeline_(machine, std::move(watched), config), slots_(slots) {}
+
+// --- the retrace steps -------------------------------------------------------------------------
+
+void TimelineHost::begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
+                                 const platform::Frame& frame) {
+    timeline_.begin_retrace(retrace, keyboard, frame);
+    served_ = timeline_.role();
+}
+
+void TimelineHost::arrive(std::uint64_t retrace, const platform::Frame& frame) {
+    timeline_.arrive(retrace, frame);
+    served_ = timeline_.role();
+}
+
+void TimelineHost::end_retrace() {
+    if (played()) player_.retrace_served();
+    timeline_.end_retrace();
+}
+
+bool TimelineHost::wants_frame(Clock::time_point now) {
+    if (!timeline_.wants_frame()) return false;
+    if (timeline_.role() != Timeline::Role::play || player_.speed() != 0.0) return true;
+    if (now - last_fast_frame_ < kFastFrameTime) return false;
+    last_fast_frame_ = now;
+    return true;
+}
+
+// --- keys ----------------------------------------------------------------------------------------
+
+bool TimelineHost::host_key(KeyUsage usage, bool down, bool repeat, Clock::time_point now) {
+    const std::optional<HostAction> action = host_action_for(usage);
+    if (!action) return false;
+    if (*action == HostAction::rewind) {
+        if (down && !repeat) timeline_.start_rewind();
+        if (!down) timeline_.stop_rewind();
+    } else if (down && !repeat) {
+        act(*action, now);
+    }
+    return true;
+}
+
+void TimelineHost::act(HostAction action, Clock::time_point now) {
+    switch (action) {
+        case HostAction::quick_save:
+            return quick_save(now);
+        case HostAction::quick_load:
+            return quick_load(now);
+        case HostAction::slot_1:
+        case HostAction::slot_2:
+        case HostAction::slot_3:
+        case HostAction::slot_4:
+            slot_ = 1 + static_cast<int>(action) - static_cast<int>(HostAction::slot_1);
+            return show_note("SLOT " + std::to_string(slot_), now);
+        case HostAction::rewind:
+            return;
+        case HostAction::pause:
+            return player_.toggle_pause();
+        case HostAction::frame_advance:
+            return player_.advance_one();
+        case HostAction::seek_back_seconds:
+            return seek_by(-static_cast<std::int64_t>(kSeekSecondsRetraces));
+        case HostAction::seek_forward_seconds:
+            return seek_by(static_cast<std::int64_t>(kSeekSecondsRetraces));
+        case HostAction::seek_back_minute:
+            return seek_by(-static_cast<std::int64_t>(kSeekMinuteRetraces));
+        case HostAction::seek_forward_minute:
+            return seek_by(static_cast<std::int64_t>(kSeekMinuteRetraces));
+        case HostAction::seek_start:
+            return timeline_.seek_to(0);
+        case HostAction::slower:
+            player_.slower();
+            return show_note("SPEED " + std::string(player_.speed_name()), now);
+        case HostAction::faster:
+            player_.faster();
+            return show_note("SPEED " + std::string(player_.speed_name()), now);
+    }
+}
+
+void TimelineHost::seek_by(std::int64_t retraces) {
+    const auto at = static_cast<std::int64_t>(timeline_.retrace());
+    timeline_.seek_to(static_cast<std::uint64_t>(std::max<std::int64_t>(at + retraces, 0)));
+}
+
+void TimelineHost::game_key(const ScanBytes& bytes, bool down,
+                            platform::KeyboardController& keyboard) {
+    timeline_.player_key(bytes, down, keyboard);
+}
+
+// --- quick save and load -----------------------------------------------------------------------
+
+void TimelineHost::quick_save(Clock::time_point now) {
+    if (slots_ == nullptr) return show_note("NO PLACE FOR STATES", now);
+    const std::optional<TimelineSnapshot> snapshot = timeline_.snapshot();
+    if (!snapshot) return show_note("NOT NOW", now);
+    try {
+        slots_->save(slot_, snapshot->state, snapshot->keys);
+        show_note(slot_name(slot_) + " SAVED", now);
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+        show_note(slot_name(slot_) + " NOT SAVED", now);
+    }
+}
+
+void TimelineHost::quick_load(Clock::time_point now) {
+    if (slots_ == nullptr) return show_note("NO PLACE FOR STATES", now);
+    try {
+        const std::optional<StoredSlot> stored = slots_->load(slot_);
+        if (!stored) return show_note(slot_name(slot_) + " IS EMPTY", now);
+        load_stored(*stored, slot_name(slot_), now);
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+        show_note(slot_name(slot_) + " NOT LOADED", now);
+    }
+}
+
+void TimelineHost::load_state_file(const std::vector<std::uint8_t>& state,
+                                   Clock::time_point now) {
+    load_stored(StoredSlot{state, std::nullopt}, "STATE FILE", now);
+}
+
+// A state the machine refuses (another format version, a damaged file) says why on standard
+// error and leaves the run as it was.
+void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what,
+                               Clock::time_point now) {
+    if (timeline_.rewinding()) return;
+    try {
+        TimelineSnapshot snapshot{machine_.state_retrace(stored.state), stored.state,
+                                  stored.keys.value_or(KeyLog{})};
+        timeline_.load(snapshot, stored.keys.has_value());
+        show_note(what + " LOADED", now);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mrvosk: %s: %s\n", what.c_str(), error.what());
+        show_note(what + " NOT LOADED", now);
+    }
+}
+
+// --- standing still and the picture --------------------------------------------------------------
+
+bool TimelineHost::rewind_step(const platform::Frame*& picture) {
+    if (!timeline_.rewind_frame_ready()) {
+        timeline_.rewind_step();
+        return false;
+    }
+    picture = timeline_.rewind_step();
+    return true;
+}
+
+void TimelineHost::show_note(std::string text, Clock::time_point now) {
+    note_ = std::move(text);
+    note_until_ = now + kNoteTime;
+}
+
+std::string TimelineHost::note(Clock::time_point now) const {
+    return now < note_until_ ? note_ : std::string();
+}
+
+bool TimelineHost::shows_bar() const {
+    return timeline_.watching() || timeline_.rewinding() || !player_.real_time();
+}
+
+const platform::Frame& TimelineHost::picture(const platform::Frame& frame,
+                                             Clock::time_point now) {
+    const std::string text = note(now);
+    const bool bar = shows_bar() || (player_.paused() && timeline_.watching());
+    const bool pause_overlay = player_.paused() && !bar;
+    if (text.empty() && !bar && !pause_overlay) return frame;
+    const std::uint64_t version = overlay_.version + 1;
+    overlay_ = pause_overlay ? paused_picture(frame) : frame;
+    if (bar) {
+        const bool back = timeline_.rewinding();
+        const std::string mode =
+            back ? "REWIND"
+                 : (player_.paused() ? "PAUSED" : "PLAY " + std::string(player_.speed_name()));
+        draw_timeline(overlay_, {.retrace = back ? timeline_.rewind_retrace() : timeline_.retrace(),
+                                 .first = timeline_.earliest(),
+                                 .last = timeline_.end(),
+                                 .mode = mode});
+    }
+    if (!text.empty()) draw_note(overlay_, text);
+    overlay_.version = version;
+    overlay_.row_changed.fill(true);
+    return overlay_;
+}
+
+}  // namespace host

@@ -1,0 +1,115 @@
+// What the window and the page do with the timeline, the same in both and without knowing
+// either: the timeline's host keys (quick save and load with their slots, rewind, pause and
+// frame advance, the player's seeks and speeds), how each retrace is served (shown and heard or
+// replayed silently, how fast), and the picture with the host's notes on it. The hosts bring
+// the events, the display, the sound and the clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/input/physical_keys.h"
+#include "host/timeline/host_keys.h"
+#include "host/timeline/key_log.h"
+#include "host/timeline/player_controls.h"
+#include "host/timeline/state_slots.h"
+#include "host/timeline/timeline.h"
+#include "platform/frame.h"
+#include "platform/keyboard_controller.h"
+
+namespace host {
+
+// Where a host keeps its quick-save slots (1 to StateSlots::kSlots).
+class SlotStore {
+  public:
+    virtual ~SlotStore() = default;
+    // Throws RunError when the slot cannot be written.
+    virtual void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) = 0;
+    // Nullopt for an empty slot; RunError when it cannot be read.
+    virtual std::optional<StoredSlot> load(int slot) = 0;
+};
+
+class DiskSlots final : public SlotStore {
+  public:
+    explicit DiskSlots(StateSlots slots) : slots_(std::move(slots)) {}
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        slots_.save(slot, state, keys);
+    }
+    std::optional<StoredSlot> load(int slot) override { return slots_.load(slot); }
+
+  private:
+    StateSlots slots_;
+};
+
+class TimelineHost {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // `watched`: a recording to watch (empty for live play). `slots` may be null (no place for
+    // them): quick save then says so.
+    TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineConfig config,
+                 SlotStore* slots);
+
+    Timeline& timeline() { return timeline_; }
+
+    // --- the retrace steps (see Timeline) ---------------------------------------------------
+    void begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
+                       const platform::Frame& frame);
+    void arrive(std::uint64_t retrace, const platform::Frame& frame);
+    void end_retrace();
+    // The retrace being served is shown and takes live input.
+    bool played() const { return served_ == Timeline::Role::play && !timeline_.rewinding(); }
+    bool wants_frame(Clock::time_point now);
+    // Sound is heard: a played retrace at real time.
+    bool sound_on() const { return played() && player_.real_time() && !player_.paused(); }
+    // Virtual time per wall-clock time for this retrace; 0: as fast as the machine goes.
+    double pace() const { return played() ? player_.speed() : 0.0; }
+
+    // --- keys ---------------------------------------------------------------------------------
+    // A key the timeline keeps for itself (host_keys.h); false for any other key. `keyboard` is
+    // the machine's, for the stretch of the retrace the key comes in.
+    bool host_key(KeyUsage usage, bool down, bool repeat, Clock::time_point now);
+    // A game key: it reaches the game, and while watching it takes over.
+    void game_key(const ScanBytes& bytes, bool down, platform::KeyboardController& keyboard);
+
+    // --- standing still -----------------------------------------------------------------------
+    // The player's pause (or the frame advance's), while the machine has nowhere to go.
+    bool paused() const { return player_.paused() && !timeline_.on_the_way(); }
+    bool rewinding() const { return timeline_.rewinding(); }
+    // While rewinding, once a frame time: the picture one retrace further back (null at the
+    // earliest keyframe). False when the machine must replay the stretch before first: the host
+    // then lets the retrace go on.
+    bool rewind_step(const platform::Frame*& picture);
+
+    // --- the picture --------------------------------------------------------------------------
+    // The frame as the host shows it: with the pause, the timeline bar and the note on it.
+    const platform::Frame& picture(const platform::Frame& frame, Clock::time_point now);
+    // The note on the picture now, "" when there is none.
+    std::string note(Clock::time_point now) const;
+    // For the page: a state file the player brings, loaded as a quick load is (no keys).
+    void load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now);
+
+  private:
+    void act(HostAction action, Clock::time_point now);
+    void quick_save(Clock::time_point now);
+    void quick_load(Clock::time_point now);
+    void load_stored(const StoredSlot& stored, const std::string& what, Clock::time_point now);
+    void seek_by(std::int64_t retraces);
+    void show_note(std::string text, Clock::time_point now);
+    bool shows_bar() const;
+
+    TimelineMachine& machine_;
+    Timeline timeline_;
+    SlotStore* slots_;
+    PlayerControls player_;
+    int slot_ = 1;
+    Timeline::Role served_ = Timeline::Role::play;
+    std::string note_;
+    Clock::time_point note_until_{};
+    Clock::time_point last_fast_frame_{};
+    platform::Frame overlay_{};
+};
+
+}  // namespace host
