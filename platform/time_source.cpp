@@ -21,7 +21,7 @@ class PacedTime final : public TimeSource {
 
   protected:
     void pace(std::uint64_t now) override {
-        const Clock::time_point due = origin_ + nanoseconds_from_dots(now);
+        const Clock::time_point due = origin_ + wall_time_of(now);
         const Clock::time_point wall = Clock::now();
         if (due > wall) {
             std::this_thread::sleep_until(due);
@@ -30,7 +30,7 @@ class PacedTime final : public TimeSource {
         }
     }
 
-    void restart_pacing() override { origin_ = Clock::now() - nanoseconds_from_dots(now()); }
+    void restart_pacing() override { origin_ = Clock::now() - wall_time_of(now()); }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -40,6 +40,14 @@ class PacedTime final : public TimeSource {
         // Exact up to 2.3e17 dots (290 years), past which the count leaves the int64 anyway.
         const std::uint64_t ns = scale_exactly<kNanosecondsPerSecond, timeline::kDotClockHz>(dots);
         return std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
+    }
+
+    // The wall-clock time virtual time `dots` takes at the present speed.
+    std::chrono::nanoseconds wall_time_of(std::uint64_t dots) const {
+        const std::chrono::nanoseconds virtual_time = nanoseconds_from_dots(dots);
+        if (speed() == 1.0) return virtual_time;
+        return std::chrono::nanoseconds(
+            static_cast<std::int64_t>(static_cast<double>(virtual_time.count()) / speed()));
     }
 
     Clock::time_point origin_;

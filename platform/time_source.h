@@ -36,6 +36,15 @@ class TimeSource {
         fast_forward_ = on;
         if (!on) restart_pacing();
     }
+    bool fast_forward() const { return fast_forward_; }
+    // How fast a paced source lets virtual time run against the wall clock (1: real time, 2:
+    // twice as fast); changed, pacing starts again from the present.
+    void set_speed(double speed) {
+        if (speed == speed_) return;
+        speed_ = speed;
+        restart_pacing();
+    }
+    double speed() const { return speed_; }
     // Told before every such wait how far nothing can happen: a host that plays sound renders it
     // that far ahead while the machine sleeps.
     using WaitListener = std::function<void(std::uint64_t until_dots)>;
@@ -48,6 +57,7 @@ class TimeSource {
   private:
     std::uint64_t now_ = 0;
     bool fast_forward_ = false;
+    double speed_ = 1.0;
     WaitListener wait_listener_;
 };
 

@@ -143,6 +143,18 @@ void AudioOutput::set_paused(bool paused) {
     }
 }
 
+void AudioOutput::start_over(std::uint64_t dots, bool sounding, std::uint32_t divisor) {
+    const std::lock_guard lock(synth_mutex_);
+    SpeakerSynth::State state;
+    state.pending = {{dots, sounding, divisor}};
+    state.next_sample = SpeakerSynth::samples_before(dots);
+    state.stretched_end = dots;
+    synth_.restore_state(state);
+    rendered_until_ = dots;
+    sample_carry_ = 0.0;
+    ahead_taken_ = 0;
+}
+
 // SDL's audio thread, whenever the device wants more: what the queue has; when the game is late
 // with the rest, the speaker's tone held on; silence only if even that cannot be had.
 void AudioOutput::pull(void* self, Uint8* stream, int length) {

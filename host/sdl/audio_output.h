@@ -44,6 +44,9 @@ class AudioOutput {
     void play_ahead(const std::vector<platform::SpeakerChange>& pending, std::uint64_t until_dots);
     // The game is paused (the sound stops) or goes on.
     void set_paused(bool paused);
+    // The machine's time jumped (a state taken back, a seek) or the sound was off for a while:
+    // the sound goes on from `dots` with the speaker as it is now.
+    void start_over(std::uint64_t dots, bool sounding, std::uint32_t divisor);
 
   private:
     // A single-producer, single-consumer ring of samples between us and SDL's audio thread.

@@ -1,6 +1,7 @@
 // The window's side of a session: live keys into the keyboard controller, the picture into the
-// window, the speaker into the sound card, and the host's own keys (Alt+Enter, F12), which the
-// game never sees.
+// window, the speaker into the sound card, and the host's own keys (Alt+Enter, F12, and the
+// timeline's: quick save and load, rewind, pause and frame advance, the player's seeks and
+// speeds; see host/timeline/timeline_host.h), which the game never sees.
 #pragma once
 
 #include <SDL.h>
@@ -19,6 +20,8 @@
 #include "host/sdl/display_window.h"
 #include "host/sdl/sdl_gamepads.h"
 #include "host/session/session.h"
+#include "host/timeline/timeline_host.h"
+#include "host/timeline/timeline_recording.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -26,8 +29,11 @@ namespace host {
 class WindowFrontEnd final : public FrontEnd {
   public:
     // Opens the window (RunError when there is no display) and, unless muted, the sound card.
-    // Live keys also go to `recording` when there is one.
-    WindowFrontEnd(const Options& options, platform::Pc& pc, KeyRecording* recording);
+    // The keys of the timeline the player ends on go to `recording` when there is one.
+    // `watched`: a recording to watch (--keys), played by the window itself.
+    // `states`: the session's saved states.
+    WindowFrontEnd(const Options& options, platform::Pc& pc, TimelineMachine& states,
+                   KeyRecording* recording, KeyLog watched = {});
     // Writes the window's settings back for the next run.
     ~WindowFrontEnd() override;
 
@@ -35,13 +41,22 @@ class WindowFrontEnd final : public FrontEnd {
     void play(const std::vector<platform::SpeakerChange>& changes,
               std::uint64_t until_dots) override;
     void present(const platform::Frame& frame) override;
+    bool wants_frame(std::uint64_t retrace) override;
+    void state_loaded(std::uint64_t retrace) override;
 
   private:
     void handle_event(const SDL_Event& event);
     void handle_window_event(const SDL_WindowEvent& window);
     void handle_key(const SDL_KeyboardEvent& key);
-    bool paused() const { return paused_by_key_ || minimized_; }
+    bool paused() const { return (timeline_.paused() || minimized_) && !timeline_.rewinding(); }
     void wait_while_paused();
+    // The machine stands still while the player rewinds or pauses.
+    void hold();
+    // One frame back in time, shown until its frame time is over; false when the machine must
+    // replay the stretch before.
+    bool rewind_one_frame();
+    void wait_for_events_until(TimelineHost::Clock::time_point until);
+    void set_pace();
     bool handle_host_key(const SDL_KeyboardEvent& key);
     void send(const ScanBytes& bytes, bool down);
     void send_gamepad_keys();
@@ -55,10 +70,13 @@ class WindowFrontEnd final : public FrontEnd {
     SdlGamepads gamepads_;
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<SDL_Scancode> host_keys_down_;
-    KeyRecording* recording_;
+    std::optional<DiskSlots> slots_;
+    TimelineHost timeline_;
+    std::optional<TimelineRecordingFile> recording_;
+    bool sound_was_on_ = true;
+    TimelineHost::Clock::time_point next_rewind_frame_{};
 
-    // Pause (a host key) and a minimized window stop the machine.
-    bool paused_by_key_ = false;
+    // A minimized window stops the machine, as the player's pause does.
     bool minimized_ = false;
 
     // Set while queue_input runs.

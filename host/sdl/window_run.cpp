@@ -3,6 +3,7 @@
 #include "host/sdl/window_front_end.h"
 #include "host/session/runs.h"
 #include "host/session/session.h"
+#include "host/session/session_states.h"
 
 namespace host {
 namespace {
@@ -16,15 +17,18 @@ struct SdlShutdown {
 }  // namespace
 
 int run_window(const Options& options) {
-    KeyScript script = read_key_script(options);
+    // A key script is a recording to watch: the window plays it itself, through the timeline.
+    KeyLog watched = KeyLog::from_script(read_key_script(options));
     const std::optional<std::vector<std::uint8_t>> start = read_start_state(options);
     const SdlShutdown sdl_shutdown;
     platform::Pc pc(platform::make_paced_time());
     prepare_machine(options, pc);
     // The outputs are opened before the window, so a window that cannot open leaves none behind.
-    Session session(options, std::move(script), pc);
+    Session session(options, KeyScript{}, pc);
     if (start) session.load_state(*start);
-    WindowFrontEnd window(options, pc, session.recording());
+    session.set_trace_follows_loads(true);
+    SessionStates states(session);
+    WindowFrontEnd window(options, pc, states, session.recording(), std::move(watched));
     session.set_front_end(&window);
     return session.run();
 }

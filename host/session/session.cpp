@@ -27,10 +27,34 @@ class Session::TraceFile final : public vosk::TraceListener {
     }
     void close() { file_.close(); }
     void flush() { file_.flush(); }
+    // A state of `retrace` was taken back: the records written from that retrace's start on
+    // belong to a timeline that is gone, and are written again as the run goes on.
+    void cut_from(std::uint64_t retrace) {
+        const auto first = std::lower_bound(
+            marks_.begin(), marks_.end(), retrace,
+            [](const Mark& mark, std::uint64_t r) { return mark.retrace < r; });
+        if (first == marks_.end()) return;
+        written_ = first->offset;
+        marks_.erase(first, marks_.end());
+        try {
+            file_.cut_to(written_);
+        } catch (const RunError& error) {
+            session_.stop_with_error(error.what());
+        }
+    }
 
   private:
+    // Where the records of each retrace begin in the file.
+    struct Mark {
+        std::uint64_t retrace;
+        std::uint64_t offset;
+    };
+
     void write(std::string record) {
         record += '\n';
+        const std::uint64_t retrace = session_.pc_.retraces();
+        if (marks_.empty() || marks_.back().retrace < retrace) marks_.push_back({retrace, written_});
+        written_ += record.size();
         try {
             file_.write(record);
         } catch (const RunError& error) {
@@ -40,6 +64,8 @@ class Session::TraceFile final : public vosk::TraceListener {
 
     OutputFile file_;
     Session& session_;
+    std::uint64_t written_ = 0;
+    std::vector<Mark> marks_;
 };
 
 // The game's calls at level populations and pass tops: where start points are taken, and where the
@@ -192,6 +218,7 @@ void Session::replay_retrace(std::uint64_t retrace) {
     replay_.reset();
     pc_.time().set_fast_forward(false);
     script_.seek_after(retrace);
+    if (trace_ && trace_follows_loads_) trace_->cut_from(retrace);
     if (front_end_ != nullptr) front_end_->state_loaded(retrace);
 }
 

@@ -91,6 +91,10 @@ class Session {
     // The synthesizer as the states keep it. A front end with one of its own takes it over when a
     // state is taken back (FrontEnd::state_loaded), so that its sound goes on as the state's.
     SpeakerSynth::State sound_state() const { return synth_.save_state(); }
+    // A window's trace follows the timeline the player ends on, as its recording does: a state
+    // taken back cuts off what was written from its retrace on. Otherwise the trace keeps every
+    // stretch of the run, one after the other.
+    void set_trace_follows_loads(bool follows) { trace_follows_loads_ = follows; }
 
     // An output file due at a retrace (a shot, a state).
     struct PendingFile {
@@ -160,6 +164,7 @@ class Session {
     std::size_t queued_before_input_ = 0;  // the keyboard queue's length as this retrace began
     std::optional<SavedState> pending_load_;
     std::optional<Replay> replay_;
+    bool trace_follows_loads_ = false;
 };
 
 }  // namespace host

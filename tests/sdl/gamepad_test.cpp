@@ -11,6 +11,7 @@
 #include "host/input/key_recording.h"
 #include "host/input/key_script.h"
 #include "host/sdl/window_front_end.h"
+#include "no_states.h"
 #include "platform/pc.h"
 #include "program_runner.h"
 
@@ -99,7 +100,7 @@ class VirtualPad : public ::testing::Test {
         record_ = host_test::output_path("gamepad.keys");
         options_.mute = true;
         recording_ = std::make_unique<KeyRecording>(record_, pc_.calendar_seconds());
-        window_ = std::make_unique<WindowFrontEnd>(options_, pc_, recording_.get());
+        window_ = std::make_unique<WindowFrontEnd>(options_, pc_, no_states_, recording_.get());
     }
     void TearDown() override {
         window_.reset();
@@ -138,6 +139,7 @@ class VirtualPad : public ::testing::Test {
     Options options_;
     platform::Pc pc_{platform::make_virtual_time()};
     std::unique_ptr<KeyRecording> recording_;
+    NoStates no_states_;
     std::unique_ptr<WindowFrontEnd> window_;
     SDL_Joystick* joystick_ = nullptr;
     ScanBytes all_bytes_;

@@ -13,6 +13,7 @@
 #include "host/input/key_recording.h"
 #include "host/picture/pause_overlay.h"
 #include "host/sdl/window_front_end.h"
+#include "no_states.h"
 #include "platform/pc.h"
 #include "program_runner.h"
 
@@ -51,7 +52,7 @@ class WindowPause : public ::testing::Test {
         options_.mute = true;
         record_ = host_test::output_path("pause-" + test + ".keys");
         recording_ = std::make_unique<KeyRecording>(record_, 0);
-        window_ = std::make_unique<WindowFrontEnd>(options_, pc_, recording_.get());
+        window_ = std::make_unique<WindowFrontEnd>(options_, pc_, no_states_, recording_.get());
     }
     void TearDown() override {
         window_.reset();
@@ -80,6 +81,7 @@ class WindowPause : public ::testing::Test {
     std::string record_;
     platform::Pc pc_{platform::make_virtual_time()};
     std::unique_ptr<KeyRecording> recording_;
+    NoStates no_states_;
     std::unique_ptr<WindowFrontEnd> window_;
 };
 

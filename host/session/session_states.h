@@ -1,0 +1,23 @@
+// A session's saved states, as the timeline takes and loads them.
+#pragma once
+
+#include "host/session/session.h"
+#include "host/state/saved_state.h"
+#include "host/timeline/timeline.h"
+
+namespace host {
+
+class SessionStates final : public TimelineMachine {
+  public:
+    explicit SessionStates(Session& session) : session_(session) {}
+    std::vector<std::uint8_t> save_state() override { return session_.save_state(); }
+    std::uint64_t state_retrace(std::span<const std::uint8_t> state) override {
+        return decode_state(state).retrace;
+    }
+    void load_state(std::span<const std::uint8_t> state) override { session_.load_state(state); }
+
+  private:
+    Session& session_;
+};
+
+}  // namespace host

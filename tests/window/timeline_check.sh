@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The timeline in a window under Xvfb, played with X key events:
+#   - a live session quick-saves (F2), plays on, quick-loads (F4), plays, rewinds (Backspace held)
+#     and plays on: its --record file replays headless to exactly the trace the window wrote;
+#   - that recording watched in a window (--keys): seek to the start (Home), forward (Page Down,
+#     ]), back ([), frame advance (F10) in a pause, and a game key that takes over: again the
+#     recording written replays headless to the window's trace.
+#
+#   timeline_check.sh MRVOSK OUTDIR
+set -euo pipefail
+game=$(realpath "$1")
+mkdir -p "$2" && out=$(realpath "$2")
+rm -rf "$out" && mkdir -p "$out" && cd "$out"
+fail() {
+    echo "timeline_check: $*" >&2
+    exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>/dev/null &
+xvfb=$!
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
+[ -s display.txt ] || fail "Xvfb did not start"
+export DISPLAY=:$(cat display.txt)
+export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
+
+window=
+start() { # NAME ARGS...: a window session writing NAME.keys and NAME.jsonl
+    local name=$1
+    shift
+    SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record "$name.keys" \
+        --trace "$name.jsonl" "$@" >"$name.out" 2>"$name.err" &
+    game_pid=$!
+    window=
+    for _ in $(seq 300); do
+        window=$(xdotool search --pid "$game_pid" --name "Mr. Vosk" 2>/dev/null | head -1) || true
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window"
+}
+hold() { # KEY SECONDS
+    xdotool keydown --window "$window" "$1"
+    sleep "$2"
+    xdotool keyup --window "$window" "$1"
+}
+tap() { hold "$1" 0.15; }
+finish() { # NAME: the session ends and its recording replays headless to its trace
+    local name=$1
+    wait "$game_pid" || fail "the $name session failed: $(cat "$name.err")"
+    game_pid=
+    [ -s "$name.keys" ] || fail "no $name recording"
+    "$game" --headless --time 1000 --keys "$name.keys" --trace "$name.replay.jsonl" >/dev/null
+    cmp "$name.jsonl" "$name.replay.jsonl" ||
+        fail "the headless replay of $name.keys differs from the window's trace"
+    [ "$(wc -l <"$name.jsonl")" -gt 100 ] || fail "the $name trace is short"
+}
+
+# --- live: save, load, rewind ---------------------------------------------------------------
+start live
+sleep 1.5
+tap space # the title screen
+sleep 1.5
+tap space # the level screen
+sleep 1.5
+hold d 1
+tap F2 # quick save into slot 1
+sleep 0.3
+hold s 1
+tap F4 # back to the save
+sleep 0.3
+hold a 0.7
+sleep 0.3
+hold BackSpace 1.5 # about a second and a half back
+sleep 0.3
+hold w 0.7
+sleep 0.3
+tap Escape
+finish live
+[ -s data/mrvosk/states/slot-1.state ] || fail "no state in slot 1"
+[ -s data/mrvosk/states/slot-1.keys ] || fail "no keys beside slot 1"
+grep -q ' S$' live.keys && fail "the keys after the save were not dropped by the load"
+grep -q ' down A$' live.keys && fail "the keys the rewind went back over were not dropped"
+grep -q ' down W$' live.keys || fail "the keys after the rewind are missing"
+
+# --- watching the recording, seeking, taking over --------------------------------------------
+grep -v 'Esc$' live.keys >watched.keys
+start watch --keys watched.keys
+sleep 1
+tap Next # a minute forward (past the end: to it)
+sleep 0.5
+tap Home # back to the start
+sleep 1
+tap bracketright # five seconds forward
+sleep 0.5
+tap bracketleft # and back
+sleep 2
+tap Pause
+tap F10 # one retrace
+tap F10
+tap Pause
+sleep 1
+hold d 0.5 # takes over
+sleep 0.3
+tap Escape
+finish watch
+grep -q ' down D$' watch.keys || fail "the key that took over is not in the recording"
+echo "timeline_check: both sessions replay headless to the window's trace"
