@@ -45,8 +45,7 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
       settings_(options),
       display_(settings_.for_run()),
       slots_(disk_slots()),
-      timeline_(states, std::move(watched), timeline_config(options),
-                slots_ ? &*slots_ : nullptr) {
+      timeline_(states, std::move(watched), timeline_config(options), slots_ ? &*slots_ : nullptr) {
     if (recording != nullptr) {
         recording_.emplace(*recording);
         timeline_.timeline().set_recording(&*recording_);

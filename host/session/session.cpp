@@ -30,9 +30,9 @@ class Session::TraceFile final : public vosk::TraceListener {
     // A state of `retrace` was taken back: the records written from that retrace's start on
     // belong to a timeline that is gone, and are written again as the run goes on.
     void cut_from(std::uint64_t retrace) {
-        const auto first = std::lower_bound(
-            marks_.begin(), marks_.end(), retrace,
-            [](const Mark& mark, std::uint64_t r) { return mark.retrace < r; });
+        const auto first =
+            std::lower_bound(marks_.begin(), marks_.end(), retrace,
+                             [](const Mark& mark, std::uint64_t r) { return mark.retrace < r; });
         if (first == marks_.end()) return;
         written_ = first->offset;
         marks_.erase(first, marks_.end());
@@ -53,7 +53,8 @@ class Session::TraceFile final : public vosk::TraceListener {
     void write(std::string record) {
         record += '\n';
         const std::uint64_t retrace = session_.pc_.retraces();
-        if (marks_.empty() || marks_.back().retrace < retrace) marks_.push_back({retrace, written_});
+        if (marks_.empty() || marks_.back().retrace < retrace)
+            marks_.push_back({retrace, written_});
         written_ += record.size();
         try {
             file_.write(record);

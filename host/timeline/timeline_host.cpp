@@ -138,8 +138,7 @@ void TimelineHost::quick_load(Clock::time_point now) {
     }
 }
 
-void TimelineHost::load_state_file(const std::vector<std::uint8_t>& state,
-                                   Clock::time_point now) {
+void TimelineHost::load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now) {
     load_stored(StoredSlot{state, std::nullopt}, "STATE FILE", now);
 }
 
@@ -183,8 +182,7 @@ bool TimelineHost::shows_bar() const {
     return timeline_.watching() || timeline_.rewinding() || !player_.real_time();
 }
 
-const platform::Frame& TimelineHost::picture(const platform::Frame& frame,
-                                             Clock::time_point now) {
+const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock::time_point now) {
     const std::string text = note(now);
     const bool bar = shows_bar() || (player_.paused() && timeline_.watching());
     const bool pause_overlay = player_.paused() && !bar;

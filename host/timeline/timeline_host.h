@@ -49,8 +49,7 @@ class TimelineHost {
 
     // `watched`: a recording to watch (empty for live play). `slots` may be null (no place for
     // them): quick save then says so.
-    TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineConfig config,
-                 SlotStore* slots);
+    TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineConfig config, SlotStore* slots);
 
     Timeline& timeline() { return timeline_; }
 

@@ -1,0 +1,229 @@
+// The timeline on the game itself, worked as the window and the page work it (TimelineHost, by
+// its keys): on random key scripts, random quick saves and loads, rewinds and seeks end with a
+// --record file that a straight run replays to exactly the trace the session wrote, and every
+// frame a rewind shows is the frame that retrace showed when it was played.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "host/core/options.h"
+#include "host/input/key_recording.h"
+#include "host/input/key_script.h"
+#include "host/session/session.h"
+#include "host/session/session_states.h"
+#include "host/timeline/host_keys.h"
+#include "host/timeline/timeline_host.h"
+#include "host/timeline/timeline_recording.h"
+
+namespace host {
+namespace {
+
+std::string output_path(const std::string& name) {
+    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
+    return std::string(VOSK_TEST_OUTPUT) + "/" + name;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint64_t frame_hash(const platform::Frame& frame) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+    return hash;
+}
+
+struct MemorySlots final : SlotStore {
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        slots[slot] = {state, keys};
+    }
+    std::optional<StoredSlot> load(int slot) override {
+        const auto it = slots.find(slot);
+        if (it == slots.end()) return std::nullopt;
+        return it->second;
+    }
+    std::map<int, StoredSlot> slots;
+};
+
+KeyUsage usage_of(HostAction action) {
+    for (const HostKey& key : host_keys()) {
+        if (key.action == action) return key.usage;
+    }
+    return 0;
+}
+
+// A player: presses the script's keys at its own pace (the n-th retrace it plays), and now and
+// then a timeline key.
+class Player final : public FrontEnd {
+  public:
+    Player(Session& session, platform::Pc& pc, KeyRecording& recording, std::uint32_t seed)
+        : pc_(pc),
+          states_(session),
+          host_(states_, {}, config(), &slots_),
+          recording_(recording),
+          random_(seed) {
+        host_.timeline().set_recording(&recording_);
+        for (std::uint64_t step = 310; step < 1600; step += 1 + random_() % 25) {
+            static const std::array<std::uint8_t, 14> kCodes = {
+                0x11, 0x1E, 0x1F, 0x20, 0x2A, 0x31, 0x39, 0x02, 0x03, 0x11, 0x20, 0x1F, 0x1E, 0x20};
+            const std::uint8_t code = kCodes[random_() % kCodes.size()];
+            presses_.emplace(step, ScanBytes{code});
+            presses_.emplace(step + 1 + random_() % 60, ScanBytes{std::uint8_t(code | 0x80)});
+        }
+        // Esc until the game ends: the title and level screens take it as any key.
+        std::vector<std::pair<std::uint64_t, std::uint8_t>> taps = {{150, 0x39}, {300, 0x39}};
+        for (std::uint64_t step = 1700; step < 2000; step += 50) taps.emplace_back(step, 0x01);
+        for (const auto& [step, code] : taps) {
+            presses_.emplace(step, ScanBytes{code});
+            presses_.emplace(step + 3, ScanBytes{std::uint8_t(code | 0x80)});
+        }
+    }
+
+    void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override {
+        host_.begin_retrace(retrace, keyboard, pc_.last_frame());
+        if (host_.rewinding()) return rewind();
+        if (!host_.played()) return;
+        ++step_;
+        const auto [first, end] = presses_.equal_range(step_);
+        for (auto it = first; it != end; ++it) {
+            host_.game_key(it->second, (it->second[0] & 0x80) == 0, keyboard);
+        }
+        if (step_ > 160 && step_ < 1690) maybe_act();
+    }
+    void state_loaded(std::uint64_t retrace) override { host_.arrive(retrace, pc_.last_frame()); }
+    bool wants_frame(std::uint64_t) override {
+        return host_.wants_frame(TimelineHost::Clock::now());
+    }
+    void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
+    void present(const platform::Frame& frame) override {
+        if (host_.played()) shown_[pc_.retraces()] = frame_hash(frame);
+        host_.end_retrace();
+    }
+
+    int rewind_frames = 0, actions = 0;
+
+  private:
+    static TimelineConfig config() {
+        TimelineConfig config;
+        config.keyframe_every = 64;
+        config.seek_keyframe_every = 512;
+        config.load_ahead = false;  // the trace is written along
+        return config;
+    }
+
+    void press(HostAction action, bool down = true) {
+        host_.host_key(usage_of(action), down, false, TimelineHost::Clock::now());
+    }
+
+    void maybe_act() {
+        const auto roll = random_() % 1000;
+        if (roll >= 25) return;
+        ++actions;
+        if (roll < 5) {
+            press(HostAction::quick_save);
+        } else if (roll < 9) {
+            if (slot_on_this_timeline()) press(HostAction::quick_load);
+        } else if (roll < 11) {
+            slot_ = 1 + static_cast<int>(random_() % 2);
+            press(static_cast<HostAction>(static_cast<int>(HostAction::slot_1) + slot_ - 1));
+        } else if (roll < 17) {
+            rewind_left_ = 1 + static_cast<int>(random_() % 300);
+            press(HostAction::rewind);
+        } else if (roll < 21) {
+            press(HostAction::seek_back_seconds);
+        } else if (roll < 23) {
+            press(HostAction::seek_forward_seconds);
+        } else {
+            press(HostAction::seek_start);
+        }
+        cut_shown_after(host_.timeline().retrace());
+    }
+
+    // The trace the session wrote before a state's retrace is that of the timeline the state is
+    // loaded into; a state from another (a branch left behind) would need that timeline's.
+    bool slot_on_this_timeline() {
+        const auto stored = slots_.slots.find(slot_);
+        if (stored == slots_.slots.end()) return true;  // an empty slot: nothing happens
+        KeyLog ours = host_.timeline().keys();
+        KeyLog theirs = *stored->second.keys;
+        const std::uint64_t at = states_.state_retrace(stored->second.state);
+        ours.cut_after(at);
+        return same_bytes(ours, theirs) && at <= host_.timeline().retrace();
+    }
+
+    // What the machine stands still for: frames back in time, each the one played there.
+    void rewind() {
+        for (; rewind_left_ > 0; --rewind_left_) {
+            const platform::Frame* frame = nullptr;
+            if (!host_.rewind_step(frame)) return;
+            if (frame == nullptr) continue;
+            ++rewind_frames;
+            const std::uint64_t at = host_.timeline().rewind_retrace();
+            if (const auto seen = shown_.find(at); seen != shown_.end()) {
+                ASSERT_EQ(frame_hash(*frame), seen->second) << "the rewind's frame of " << at;
+            }
+        }
+        press(HostAction::rewind, false);
+        cut_shown_after(host_.timeline().rewind_retrace());
+    }
+    void cut_shown_after(std::uint64_t retrace) {
+        shown_.erase(shown_.upper_bound(retrace), shown_.end());
+    }
+
+    platform::Pc& pc_;
+    SessionStates states_;
+    MemorySlots slots_;
+    TimelineHost host_;
+    TimelineRecordingFile recording_;
+    std::mt19937 random_;
+    std::multimap<std::uint64_t, ScanBytes> presses_;
+    std::map<std::uint64_t, std::uint64_t> shown_;
+    std::uint64_t step_ = 0;
+    int rewind_left_ = 0;
+    int slot_ = 1;
+};
+
+std::string straight_trace(const std::string& keys_path, const std::string& trace_path) {
+    Options options;
+    options.headless = true;
+    options.trace_path = trace_path;
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(1000);
+    Session session(options, load_key_script(keys_path), pc);
+    EXPECT_EQ(session.run(), 0);
+    return read_file(trace_path);
+}
+
+TEST(TimelineOnTheGame, RandomSavesLoadsRewindsAndSeeksEndOnARecordingThatReplaysTheTrace) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string tag = "timeline_game_" + std::to_string(seed);
+        Options options;
+        options.trace_path = output_path(tag + ".jsonl");
+        options.max_retraces = 20'000;
+        platform::Pc pc(platform::make_virtual_time());
+        pc.set_calendar_base(1000);
+        Session session(options, KeyScript{}, pc);
+        session.set_trace_follows_loads(true);
+        KeyRecording recording(output_path(tag + ".keys"), 1000);
+        Player player(session, pc, recording, seed);
+        session.set_front_end(&player);
+        ASSERT_NO_THROW(EXPECT_EQ(session.run(), 0));
+        recording.close();
+        EXPECT_GT(player.actions, 20);
+        EXPECT_GT(player.rewind_frames, 100);
+        const std::string written = read_file(*options.trace_path);
+        const std::string straight =
+            straight_trace(output_path(tag + ".keys"), output_path(tag + ".straight.jsonl"));
+        ASSERT_TRUE(straight == written) << "the recording does not replay the trace: " << tag
+                                         << ".jsonl and " << tag << ".straight.jsonl differ";
+    }
+}
+
+}  // namespace
+}  // namespace host
