@@ -57,7 +57,7 @@ class TimelineRecording {
 
 struct TimelineConfig {
     std::uint64_t keyframe_every = 128;
-    std::uint64_t seek_keyframe_every = 4096;
+    std::uint64_t seek_keyframe_every = 2048;
     // Ten minutes of retraces (70.086 a second) and a little more.
     std::uint64_t history = 42'100;
     // A seek forward loads a keyframe ahead when there is one. Off, it replays every retrace on

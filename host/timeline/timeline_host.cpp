@@ -37,9 +37,12 @@ void TimelineHost::arrive(std::uint64_t retrace, const platform::Frame& frame) {
     served_ = timeline_.role();
 }
 
+// A recording being watched has its seek keyframes computed ahead once the first is taken.
 void TimelineHost::end_retrace() {
     if (played()) player_.retrace_served();
     timeline_.end_retrace();
+    if (!keyframes_ahead_ && timeline_.watching()) timeline_.compute_keyframes_ahead();
+    keyframes_ahead_ = true;
 }
 
 bool TimelineHost::wants_frame(Clock::time_point now) {

@@ -104,6 +104,7 @@ class TimelineHost {
     SlotStore* slots_;
     PlayerControls player_;
     int slot_ = 1;
+    bool keyframes_ahead_ = false;
     Timeline::Role served_ = Timeline::Role::play;
     std::string note_;
     Clock::time_point note_until_{};
