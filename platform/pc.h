@@ -110,6 +110,9 @@ class Pc {
     // Calendar time in seconds since the Unix epoch.
     std::int64_t calendar_seconds();
     void set_calendar_base(std::int64_t seconds_at_power_on);
+    // The calendar at power-on, for the host: unlike the program's call above it costs the
+    // machine no time, so asking leaves the run as it was.
+    std::int64_t calendar_base() const { return calendar_base_; }
     void print(std::string_view text);
 
     // --- host side ----------------------------------------------------------------------------

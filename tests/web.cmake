@@ -14,6 +14,12 @@ add_test(NAME web_page
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_page_test.py $<TARGET_FILE:mrvosk>
             ${CMAKE_BINARY_DIR}/web ${CMAKE_CURRENT_SOURCE_DIR}/data/golden)
 set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)
+# States across hosts: the page's state is the native one byte for byte, a native state goes on
+# in the page as natively; quick save, load and rewind by the page's keys replay natively.
+add_test(NAME web_states
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_states_test.py $<TARGET_FILE:mrvosk>
+            ${CMAKE_BINARY_DIR}/web ${CMAKE_CURRENT_SOURCE_DIR}/data/golden)
+set_tests_properties(web_states PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)
 # The page on a phone: touch controls, sound on the first tap, a hidden page, offline, installable.
 add_test(NAME web_phone
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_phone_test.py $<TARGET_FILE:mrvosk>

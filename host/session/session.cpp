@@ -37,7 +37,12 @@ class Session::TraceFile final : public vosk::TraceListener {
         written_ = first->offset;
         marks_.erase(first, marks_.end());
         try {
-            file_.cut_to(written_);
+            if (session_.trace_cut_) {
+                file_.flush();
+                session_.trace_cut_(written_);
+            } else {
+                file_.cut_to(written_);
+            }
         } catch (const RunError& error) {
             session_.stop_with_error(error.what());
         }
@@ -120,7 +125,7 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
     if (options.trace_path) trace_ = std::make_unique<TraceFile>(*options.trace_path, *this);
     if (options.wav_path) wav_.emplace(*options.wav_path, SpeakerSynth::kSampleRate);
     if (options.record_path) {
-        recording_.emplace(*options.record_path, pc_.calendar_seconds(), options.load_state_path);
+        recording_.emplace(*options.record_path, pc_.calendar_base(), options.load_state_path);
     }
     shots_ = open_by_retrace(options.shots);
     state_saves_ = open_by_retrace(options.state_saves);

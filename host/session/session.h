@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,7 +95,13 @@ class Session {
     // A window's trace follows the timeline the player ends on, as its recording does: a state
     // taken back cuts off what was written from its retrace on. Otherwise the trace keeps every
     // stretch of the run, one after the other.
-    void set_trace_follows_loads(bool follows) { trace_follows_loads_ = follows; }
+    // `cut`, when given, cuts the trace instead (to its first `bytes`), for a trace that is not a
+    // file that can be cut (the page's device).
+    using TraceCut = std::function<void(std::uint64_t bytes)>;
+    void set_trace_follows_loads(bool follows, TraceCut cut = nullptr) {
+        trace_follows_loads_ = follows;
+        trace_cut_ = std::move(cut);
+    }
 
     // An output file due at a retrace (a shot, a state).
     struct PendingFile {
@@ -165,6 +172,7 @@ class Session {
     std::optional<SavedState> pending_load_;
     std::optional<Replay> replay_;
     bool trace_follows_loads_ = false;
+    TraceCut trace_cut_;
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
   const SAMPLE_RATE = 48000;
   const TRACE_DEVICE = '/dev/mrvosk-trace';
   const RECORD_FILE = '/mrvosk-live.keys';
+  const SAVED_STATE_FILE = '/mrvosk-saved.state';
   // The build's version: the program's files are asked for under it, so a cache never mixes
   // two builds (the service worker keeps them under it too).
   const VERSION = '@VERSION@';
@@ -42,6 +43,15 @@
     get sound() {
       return sound.context === null ? 'off' : sound.context.state;
     },
+    // The state save=R saved, base64 ('' before it was saved): the same bytes as mrvosk
+    // --save-state R:FILE writes for the same run.
+    get savedState() {
+      try {
+        return toBase64(machine.FS.readFile(SAVED_STATE_FILE));
+      } catch (error) {
+        return '';
+      }
+    },
     // The live keys so far as a key script: with the same time= it replays headless.
     get recordedKeys() {
       try {
@@ -72,6 +82,7 @@
     }
     if (page.trace) page.args.push('--trace', TRACE_DEVICE);
     page.args.push('--record', RECORD_FILE);
+    readStateParameters(params, page);
     if (params.get('fast') === '1') page.args.push('--page-fast');
     if (params.has('stop')) {
       const stop = params.get('stop');
@@ -114,8 +125,11 @@
   }
 
   // The trace, written by the program line by line, read as it comes.
+  // Where each line of the trace ends, in bytes, for a cut (traceCut).
+  let traceEnds = [];
   function installTraceDevice(FS) {
     let partial = '';
+    traceEnds = [];
     const decoder = new TextDecoder();
     const device = FS.makedev(64, 0);
     FS.registerDevice(device, {
@@ -125,7 +139,11 @@
         const text = partial + decoder.decode(buffer.subarray(offset, offset + length));
         const lines = text.split('\n');
         partial = lines.pop();
-        for (const line of lines) automation.trace.push(line);
+        for (const line of lines) {
+          automation.trace.push(line);
+          traceEnds.push((traceEnds.length > 0 ? traceEnds[traceEnds.length - 1] : 0) +
+                         line.length + 1);
+        }
         return length;
       },
     });
@@ -416,10 +434,15 @@
     return false;
   }
 
-  function gameKey(code, down, repeat) {
-    if (machine === null || automation.state !== 'running') return false;
+  // 0: not a PC key, 1: a game key, 2: one of the timeline's (host/timeline/host_keys.cpp).
+  const TIMELINE_KEY = 2;
+  function sendKey(code, down, repeat) {
+    if (machine === null || automation.state !== 'running') return 0;
     return machine.ccall('mrvosk_key', 'number', ['string', 'number', 'number'],
-                         [code, down ? 1 : 0, repeat ? 1 : 0]) !== 0;
+                         [code, down ? 1 : 0, repeat ? 1 : 0]);
+  }
+  function gameKey(code, down, repeat) {
+    return sendKey(code, down, repeat) !== 0;
   }
 
   window.addEventListener('keydown', (event) => {
@@ -431,9 +454,9 @@
     }
     // The browser's own shortcuts (Ctrl+W, Ctrl+R, ...) and function keys keep working; the
     // game still gets the bytes, as it would on a PC.
-    const sent = gameKey(event.code, true, event.repeat);
+    const kind = sendKey(event.code, true, event.repeat);
     const browserShortcut = event.ctrlKey || event.metaKey || /^F\d+$/.test(event.code);
-    if (sent && !browserShortcut) event.preventDefault();
+    if (kind === TIMELINE_KEY || (kind !== 0 && !browserShortcut)) event.preventDefault();
   });
 
   window.addEventListener('keyup', (event) => {
@@ -519,6 +542,15 @@
         { keys: 'N', text: 'Ghost', label: 'Ghost: ghost mode on or off' },
       ],
     },
+    // The timeline's: rewind while held, quick save and load behind a button.
+    { side: 'buttons', timelineKey: 'Backspace', text: 'Back', label: 'Back: rewind while held' },
+    {
+      side: 'buttons', text: 'State', label: 'State: quick save and load',
+      menu: [
+        { timelineKey: 'F2', text: 'Save', label: 'Save: quick save' },
+        { timelineKey: 'F4', text: 'Load', label: 'Load: quick load' },
+      ],
+    },
     {
       side: 'buttons', text: 'Quit', label: 'Quit the game',
       confirm: { question: 'Quit the game?', keys: 'Esc', text: 'Quit', label: 'Quit now' },
@@ -546,13 +578,16 @@
   }
 
   // A control that holds its key(s) down while one finger is on it.
+  // `keys` are key-script names, or a function that presses (true) and releases (false).
   function holdControl(element, keys, onRelease) {
+    const press = typeof keys === 'function' ? keys
+                                             : (down) => { for (const key of keys) namedKey(key, down); };
     let finger = null;
     const release = () => {
       if (finger === null) return;
       finger = null;
       element.classList.remove('held');
-      for (const key of keys) namedKey(key, false);
+      press(false);
       if (onRelease) onRelease();
     };
     element.addEventListener('pointerdown', (event) => {
@@ -561,7 +596,7 @@
       finger = event.pointerId;
       element.setPointerCapture(event.pointerId);
       element.classList.add('held');
-      for (const key of keys) namedKey(key, true);
+      press(true);
     });
     for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
       element.addEventListener(end, (event) => { if (event.pointerId === finger) release(); });
@@ -576,6 +611,10 @@
     if (control.keys !== undefined) {
       button.dataset.keys = control.keys;
       holdControl(button, control.keys.split(' '), onRelease);
+    } else if (control.timelineKey !== undefined) {
+      // One of the timeline's keys (rewind, quick save and load), by its browser key code.
+      button.dataset.timelineKey = control.timelineKey;
+      holdControl(button, (down) => sendKey(control.timelineKey, down, false), onRelease);
     } else {
       button.addEventListener('click', control.action);
     }
@@ -721,6 +760,103 @@
     $('error').hidden = false;
   }
 
+  // --- states: the quick-save slots in IndexedDB, a state file down and up ---------------
+  // The program saves and loads (F2, F4, F5 to F8 choose the slot); the page keeps each slot it
+  // saves in IndexedDB and hands them back to the next program it starts. A state file is the
+  // same on every host: one downloaded here loads in the window, and the other way round.
+  const SLOT_STORE = 'slots';
+  let lastSavedSlot = null;
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  // state=FILE starts from a state file beside the page; save=R saves one after retrace R
+  // (automation.savedState), as --load-state and --save-state do.
+  function readStateParameters(params, page) {
+    page.statePath = params.has('state') ? params.get('state') : null;
+    if (page.statePath !== null) page.args.push('--load-state', page.statePath);
+    if (params.has('save')) {
+      const save = params.get('save');
+      if (!/^[1-9][0-9]*$/.test(save)) {
+        throw new Error(`save=: expected a retrace number from 1, got '${save}'`);
+      }
+      page.args.push('--save-state', `${save}:${SAVED_STATE_FILE}`);
+    }
+  }
+
+  function openSlots() {
+    return new Promise((resolve) => {
+      if (typeof indexedDB === 'undefined') return resolve(null);
+      const request = indexedDB.open('mrvosk-states', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(SLOT_STORE);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);  // no storage: the slots last as long as the page
+    });
+  }
+  const slotsOpened = openSlots();
+
+  async function slotTransaction(mode, work) {
+    const db = await slotsOpened;
+    if (db === null) return null;
+    return new Promise((resolve) => {
+      const store = db.transaction(SLOT_STORE, mode).objectStore(SLOT_STORE);
+      const request = work(store);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+    });
+  }
+
+  // A rewind, a load or a seek back: the trace keeps its first `bytes`, as the window's file.
+  function traceCut(bytes) {
+    while (traceEnds.length > 0 && traceEnds[traceEnds.length - 1] > bytes) {
+      traceEnds.pop();
+      automation.trace.pop();
+    }
+  }
+
+  function stateSaved(slot, state, keys) {
+    lastSavedSlot = slot;
+    $('download-state').disabled = false;
+    slotTransaction('readwrite', (store) => store.put({ state, keys }, slot));
+  }
+
+  async function handOverSlots(module) {
+    for (let slot = 1; slot <= 4; ++slot) {
+      const kept = await slotTransaction('readonly', (store) => store.get(slot));
+      if (kept === null || kept === undefined) continue;
+      module.ccall('mrvosk_put_slot', null, ['number', 'array', 'number', 'string'],
+                   [slot, kept.state, kept.state.length, kept.keys]);
+      lastSavedSlot = lastSavedSlot ?? slot;
+      $('download-state').disabled = false;
+    }
+  }
+
+  async function downloadState() {
+    if (lastSavedSlot === null) return;
+    const kept = await slotTransaction('readonly', (store) => store.get(lastSavedSlot));
+    if (kept === null || kept === undefined) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([kept.state], { type: 'application/octet-stream' }));
+    link.download = `mrvosk-slot-${lastSavedSlot}.state`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+  $('download-state').addEventListener('click', downloadState);
+
+  $('upload-state').addEventListener('click', () => $('state-file').click());
+  $('state-file').addEventListener('change', async () => {
+    const file = $('state-file').files[0];
+    $('state-file').value = '';
+    if (file === undefined || machine === null || automation.state !== 'running') return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    machine.ccall('mrvosk_load_state_file', null, ['array', 'number'], [bytes, bytes.length]);
+  });
+
   function finished(how, exitCode, error) {
     showNewest();
     automation.exitCode = exitCode;
@@ -791,6 +927,7 @@
     try {
       page = readParameters();
       keys = await fetchKeys(page.keysPath);
+      page.startState = await fetchKeys(page.statePath);
     } catch (error) {
       finished('failed', 2, `mrvosk: ${error.message}`);
       return;
@@ -804,7 +941,7 @@
       return;
     }
     machine = await createMrvosk({
-      page: { wait, present, audio: playSamples, finished },
+      page: { wait, present, audio: playSamples, finished, stateSaved, traceCut },
       locateFile: (path, directory) => `${directory}${path}?v=${VERSION}`,
       preRun: [(module) => {
         module.FS.init(null, (c) => {
@@ -816,6 +953,8 @@
       }],
     });
     if (keys !== null) installKeys(machine.FS, page.keysPath, keys);
+    if (page.startState !== null) installKeys(machine.FS, page.statePath, page.startState);
+    await handOverSlots(machine);
     if (page.trace) installTraceDevice(machine.FS);
     automation.state = 'running';
     machine.callMain(page.args);

@@ -16,6 +16,12 @@ mergeInto(LibraryManager.library, {
   page_audio: function(samples, count) {
     Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
   },
+  page_trace_cut: function(bytes) {
+    Module.page.traceCut(bytes);
+  },
+  page_state_saved: function(slot, state, size, keys) {
+    Module.page.stateSaved(slot, HEAPU8.slice(state, state + size), UTF8ToString(keys));
+  },
   page_finished: function(how, exitCode, error) {
     Module.page.finished(UTF8ToString(how), exitCode, UTF8ToString(error));
   },

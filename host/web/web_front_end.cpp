@@ -8,6 +8,7 @@ extern "C" {
 // page_library.js
 void page_present(const std::uint8_t* rgba, double retrace, double due_ms);
 void page_audio(const std::int16_t* samples, int count);
+void page_wait(double ms);
 }
 
 namespace host::web {
@@ -22,13 +23,42 @@ void to_rgba(const platform::Frame& frame, RgbaFrame& out) {
     }
 }
 
-WebFrontEnd::WebFrontEnd(platform::Pc& pc, const PageTime& time, bool paced,
-                         std::optional<std::uint64_t> stop_after, KeyRecording* recording)
-    : pc_(pc), time_(time), paced_(paced), stop_after_(stop_after), recording_(recording) {}
+namespace {
 
-bool WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
+using Clock = TimelineHost::Clock;
+
+TimelineConfig page_timeline(bool traced) {
+    TimelineConfig config;
+    config.load_ahead = !traced;
+    return config;
+}
+
+}  // namespace
+
+WebFrontEnd::WebFrontEnd(platform::Pc& pc, PageTime& time, bool paced,
+                         std::optional<std::uint64_t> stop_after, KeyRecording* recording,
+                         TimelineMachine& states, SlotStore& slots, KeyLog watched)
+    : pc_(pc),
+      time_(time),
+      paced_(paced),
+      stop_after_(stop_after),
+      timeline_(states, std::move(watched), page_timeline(true), &slots) {
+    if (recording != nullptr) {
+        recording_.emplace(*recording);
+        timeline_.timeline().set_recording(&*recording_);
+    }
+    time.set_hold([this] { return hold_step(); });
+}
+
+WebFrontEnd::KeyKind WebFrontEnd::key_event(std::string_view dom_code, bool down, bool repeat) {
     const PhysicalKey* key = find_physical_key(dom_code);
-    return key != nullptr && press_or_release(*key, down, repeat);
+    if (key == nullptr) return KeyKind::none;
+    if (host_action_for(key->usage)) {
+        host_keys_.push_back({key->usage, down, repeat});
+        return KeyKind::host;
+    }
+    press_or_release(*key, down, repeat);
+    return KeyKind::game;
 }
 
 // The physical key whose make the name stands for.
@@ -70,8 +100,85 @@ void WebFrontEnd::send(KeyIdentity key, const ScanBytes& bytes, bool down) {
     if (!bytes.empty()) pending_.push_back({key, bytes, down});
 }
 
+// The timeline's keys act at a retrace, between the machine's steps, as the window's do.
+void WebFrontEnd::take_host_keys() {
+    const auto now = Clock::now();
+    for (const HostKeyEvent& key : std::exchange(host_keys_, {})) {
+        timeline_.host_key(key.usage, key.down, key.repeat, now);
+    }
+    if (state_file_) timeline_.load_state_file(*std::exchange(state_file_, std::nullopt), now);
+}
+
+void WebFrontEnd::show_picture(const platform::Frame& frame) {
+    to_rgba(timeline_.picture(frame, Clock::now()), rgba_);
+    page_present(rgba_.data(), static_cast<double>(pc_.retraces()), 0.0);
+    shown_version_ = ~std::uint64_t{0};  // the machine's own frame goes again afterwards
+}
+
+// While the player rewinds or pauses the machine stands still at its next wait, and the page
+// gets the thread between the pictures. Pause and frame advance are taken there; any other key
+// of the timeline lets the machine on to the next retrace, where the keys act (a load, a seek,
+// the rewind's end) as in the window.
+double WebFrontEnd::hold_step() {
+    constexpr double kFrameMs = 1000.0 / 70.086;
+    constexpr double kPausedWakeMs = 100.0;
+    if (!holding_) return -1.0;
+    const auto now = Clock::now();
+    while (!host_keys_.empty() && !timeline_.rewinding()) {
+        const HostKeyEvent key = host_keys_.front();
+        const auto action = host_action_for(key.usage);
+        if (action != HostAction::pause && action != HostAction::frame_advance) break;
+        timeline_.host_key(key.usage, key.down, key.repeat, now);
+        host_keys_.erase(host_keys_.begin());
+    }
+    const bool go_on =
+        !host_keys_.empty() || state_file_.has_value() ||
+        (timeline_.rewinding() ? !timeline_.timeline().rewind_frame_ready() : !timeline_.paused());
+    if (go_on) {
+        holding_ = false;
+        return -1.0;
+    }
+    if (timeline_.rewinding()) {
+        const platform::Frame* frame = nullptr;
+        timeline_.rewind_step(frame);
+        show_picture(frame != nullptr ? *frame : pc_.last_frame());
+        return kFrameMs;
+    }
+    show_picture(pc_.last_frame());
+    return kPausedWakeMs;
+}
+
+// A machine that is to stand still at its next wait must get to the page's clock there.
+void WebFrontEnd::set_pace() {
+    const double pace = holding_ ? 1.0 : timeline_.pace();
+    const bool fast = pace == 0.0;
+    if (pc_.time().fast_forward() != fast) pc_.time().set_fast_forward(fast);
+    if (!fast) pc_.time().set_speed(pace);
+}
+
+void WebFrontEnd::state_loaded(std::uint64_t retrace) {
+    timeline_.arrive(retrace, pc_.last_frame());
+    set_pace();
+}
+
 // Keys pressed since the last retrace reach the machine now, as a key script's events do.
 void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
+    timeline_.begin_retrace(retrace, keyboard, pc_.last_frame());
+    if (timeline_.played() || timeline_.rewinding()) take_host_keys();
+    if (timeline_.rewinding()) {
+        // The stretch's frames are shown while the machine stands still, or it replays the
+        // stretch before first (its keyframe is loaded at the end of this retrace).
+        const platform::Frame* unused = nullptr;
+        if (!timeline_.timeline().rewind_frame_ready()) timeline_.rewind_step(unused);
+        holding_ = timeline_.timeline().rewind_frame_ready();
+    } else {
+        holding_ = timeline_.paused();
+        if (timeline_.played()) queue_game_keys(keyboard);
+    }
+    set_pace();
+}
+
+void WebFrontEnd::queue_game_keys(platform::KeyboardController& keyboard) {
     std::size_t taken = 0;
     for (; taken < pending_.size(); ++taken) {
         const PendingKey& key = pending_[taken];
@@ -81,8 +188,7 @@ void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardControlle
         if (!key.down && std::any_of(pending_.begin(), pending_.begin() + taken, pressed_now)) {
             break;
         }
-        for (std::uint8_t byte : key.bytes) keyboard.enqueue(byte);
-        if (recording_ != nullptr) recording_->record(retrace, key.bytes, key.down);
+        timeline_.game_key(key.bytes, key.down, keyboard);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
 }
@@ -90,6 +196,18 @@ void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardControlle
 void WebFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
                        std::uint64_t until_dots) {
     if (!paced_) return;  // sound at many times its speed is no use to anyone
+    const bool on = timeline_.sound_on();
+    if (on && !sound_was_on_) {
+        // Back from a rewind, a seek or another speed: the sound goes on from the present.
+        const platform::PitSpeaker& speaker = pc_.speaker();
+        SpeakerSynth::State state;
+        state.pending = {{until_dots, speaker.sounding(), speaker.divisor()}};
+        state.next_sample = SpeakerSynth::samples_before(until_dots);
+        state.stretched_end = until_dots;
+        synth_.restore_state(state);
+    }
+    sound_was_on_ = on;
+    if (!on) return;
     synth_.add_changes(changes);
     samples_.clear();
     synth_.render_until(until_dots, samples_);
@@ -99,6 +217,7 @@ void WebFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 // The frame is drawn when the thread goes back to the browser (show_latest); stop=R ends the
 // run here, with that retrace's frame the last one.
 void WebFrontEnd::present(const platform::Frame&) {
+    timeline_.end_retrace();
     if (stop_after_ && pc_.retraces() >= *stop_after_) {
         stopped_ = true;
         throw platform::PowerOff{0};
@@ -106,13 +225,15 @@ void WebFrontEnd::present(const platform::Frame&) {
 }
 
 bool WebFrontEnd::wants_frame(std::uint64_t retrace) {
-    const bool wanted = paced_ || frame_requested_ || (stop_after_ && retrace >= *stop_after_);
+    const bool wanted = (paced_ && timeline_.wants_frame(Clock::now())) || frame_requested_ ||
+                        (stop_after_ && retrace >= *stop_after_);
     if (wanted) composed_retrace_ = retrace;
     return wanted;
 }
 
+// With the timeline's notes on it, as the window shows it.
 const RgbaFrame& WebFrontEnd::latest_rgba() {
-    to_rgba(pc_.last_frame(), rgba_);
+    to_rgba(timeline_.picture(pc_.last_frame(), Clock::now()), rgba_);
     return rgba_;
 }
 
@@ -122,9 +243,11 @@ bool WebFrontEnd::show_latest() {
         return false;
     }
     frame_requested_ = false;
+    // A picture with the timeline's notes on it is new every time.
     const platform::Frame& frame = pc_.last_frame();
-    const bool changed = frame.version != shown_version_;
-    shown_version_ = frame.version;
+    const bool overlaid = &timeline_.picture(frame, Clock::now()) != &frame;
+    const bool changed = overlaid || frame.version != shown_version_;
+    shown_version_ = overlaid ? ~std::uint64_t{0} : frame.version;
     const double due_ms =
         paced_ ? time_.wall_ms_at(platform::timeline::retrace_start(pc_.retraces())) : 0.0;
     page_present(changed ? latest_rgba().data() : nullptr, static_cast<double>(pc_.retraces()),

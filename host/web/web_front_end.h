@@ -14,6 +14,8 @@
 #include "host/input/set1_keyboard.h"
 #include "host/session/session.h"
 #include "host/sound/speaker_synth.h"
+#include "host/timeline/timeline_host.h"
+#include "host/timeline/timeline_recording.h"
 #include "host/web/web_time.h"
 #include "platform/frame.h"
 #include "platform/pc.h"
@@ -30,12 +32,19 @@ class WebFrontEnd final : public FrontEnd {
     // `recording` (the session's --record file) gets every live key as it reaches the machine.
     // Paced, every frame is shown; unpaced, only those the page is there to see.
     // Paced, each picture goes to the page with the time it is due on the page's clock.
-    WebFrontEnd(platform::Pc& pc, const PageTime& time, bool paced,
-                std::optional<std::uint64_t> stop_after, KeyRecording* recording);
+    // The timeline (host/timeline/timeline_host.h) works on `states` with the quick-save slots in
+    // `slots`; `watched` is a recording to watch (keys= while paced).
+    WebFrontEnd(platform::Pc& pc, PageTime& time, bool paced,
+                std::optional<std::uint64_t> stop_after, KeyRecording* recording,
+                TimelineMachine& states, SlotStore& slots, KeyLog watched);
 
-    // From the page's key handlers. Returns whether the key is one the PC keyboard has (the page
-    // then keeps the browser from acting on it).
-    bool key_event(std::string_view dom_code, bool down, bool repeat);
+    // What a key is to the page: none the PC keyboard has, a game key, or one of the timeline's
+    // (both kept from the browser; the latter never reaches the game).
+    enum class KeyKind { none = 0, game = 1, host = 2 };
+    // From the page's key handlers.
+    KeyKind key_event(std::string_view dom_code, bool down, bool repeat);
+    // A state file the player brought (an upload): loaded at the next retrace, as a quick load.
+    void load_state_file(std::vector<std::uint8_t> state) { state_file_ = std::move(state); }
     // A key by its key-script name (`Space`, `LShift`, `W`, ...), as the touch controls send
     // them: the same physical key, and so the same bytes, as the keyboard's. False for a name
     // the key scripts do not have.
@@ -67,8 +76,21 @@ class WebFrontEnd final : public FrontEnd {
               std::uint64_t until_dots) override;
     void present(const platform::Frame& frame) override;
     bool wants_frame(std::uint64_t retrace) override;
+    void state_loaded(std::uint64_t retrace) override;
 
   private:
+    struct HostKeyEvent {
+        KeyUsage usage;
+        bool down;
+        bool repeat;
+    };
+    // The player's pause and rewind: the machine stands still at its next wait while the page
+    // shows frames (PageTime's hold); what to wait, or a negative number to go on.
+    double hold_step();
+    void take_host_keys();
+    void set_pace();
+    void show_picture(const platform::Frame& frame);
+    void queue_game_keys(platform::KeyboardController& keyboard);
     // Which key an event is of, so that its press and its release can be told to belong
     // together: a physical key's usage, or a raw byte's make code above them.
     using KeyIdentity = unsigned;
@@ -91,7 +113,12 @@ class WebFrontEnd final : public FrontEnd {
     Set1Keyboard keyboard_;
     GamepadKeys pads_;
     std::vector<PendingKey> pending_;
-    KeyRecording* recording_;
+    std::vector<HostKeyEvent> host_keys_;
+    std::optional<std::vector<std::uint8_t>> state_file_;
+    TimelineHost timeline_;
+    std::optional<TimelineRecordingFile> recording_;
+    bool sound_was_on_ = true;
+    bool holding_ = false;
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};

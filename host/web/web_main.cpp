@@ -10,16 +10,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/core/errors.h"
 #include "host/core/options.h"
 #include "host/input/key_script.h"
+#include "host/session/runs.h"
 #include "host/session/session.h"
+#include "host/session/session_states.h"
+#include "host/timeline/key_log.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_time.h"
 #include "platform/pc.h"
@@ -28,6 +34,10 @@ extern "C" {
 // page_library.js: the run is over. `how` is "ended" (the game returned), "stopped" (stop=R) or
 // "failed" (with the program's one-line error).
 void page_finished(const char* how, int exit_code, const char* error);
+// A state was taken back: the trace keeps its first `bytes` (the rest was another timeline's).
+void page_trace_cut(double bytes);
+// A quick save: the page keeps the slot (in IndexedDB) for the next visit.
+void page_state_saved(int slot, const std::uint8_t* state, int size, const char* keys);
 }
 
 namespace host::web {
@@ -38,6 +48,27 @@ PageTime* page_time = nullptr;
 Session* session_running = nullptr;
 // The pads the page has told of since it last handed them over.
 std::vector<host::PadState> pads_read;
+
+// The quick-save slots: the page hands over what it kept (mrvosk_put_slot) and keeps every
+// new save.
+class PageSlots final : public SlotStore {
+  public:
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        slots_[slot] = {state, keys};
+        const std::string script = key_script_lines(keys, 0, keys.size());
+        page_state_saved(slot, state.data(), static_cast<int>(state.size()), script.c_str());
+    }
+    std::optional<StoredSlot> load(int slot) override {
+        const auto it = slots_.find(slot);
+        if (it == slots_.end()) return std::nullopt;
+        return it->second;
+    }
+    void put(int slot, StoredSlot stored) { slots_[slot] = std::move(stored); }
+
+  private:
+    std::map<int, StoredSlot> slots_;
+};
+PageSlots page_slots;
 
 // Before the thread goes back to the browser: the page gets the latest frame and trace lines.
 bool hand_over_to_page() {
@@ -71,6 +102,12 @@ int run_page(const PageOptions& page) {
     const Options options = parse_options(page.program_args);
     KeyScript script;
     if (options.keys_path) script = load_key_script(*options.keys_path);
+    // Paced, a key script is a recording to watch, played by the timeline; unpaced it goes in as
+    // a headless run's does.
+    KeyLog watched;
+    if (!page.fast) watched = KeyLog::from_script(std::exchange(script, KeyScript{}));
+    std::optional<std::vector<std::uint8_t>> start;
+    if (options.load_state_path) start = read_start_state(options);
 
     auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock,
                                            hand_over_to_page);
@@ -78,7 +115,11 @@ int run_page(const PageOptions& page) {
     platform::Pc pc(std::move(time));
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
     Session session(options, std::move(script), pc);
-    WebFrontEnd web(pc, clock, !page.fast, page.stop_after, session.recording());
+    if (start) session.load_state(*start);
+    session.set_trace_follows_loads(true, [](std::uint64_t bytes) { page_trace_cut(bytes); });
+    SessionStates states(session);
+    WebFrontEnd web(pc, clock, !page.fast, page.stop_after, session.recording(), states, page_slots,
+                    std::move(watched));
     front_end = &web;
     page_time = &clock;
     session_running = &session;
@@ -109,9 +150,34 @@ void fail(const char* message, int exit_code) {
 // browser's event loop, never in the middle of a machine call.
 extern "C" {
 
+// 0: not a key of the PC keyboard; 1: a game key; 2: one of the timeline's, which the page
+// keeps from the browser too (F5 would reload it).
 EMSCRIPTEN_KEEPALIVE int mrvosk_key(const char* dom_code, int down, int repeat) {
     if (host::web::front_end == nullptr) return host::find_physical_key(dom_code) != nullptr;
-    return host::web::front_end->key_event(dom_code, down != 0, repeat != 0);
+    return static_cast<int>(host::web::front_end->key_event(dom_code, down != 0, repeat != 0));
+}
+
+// A quick-save slot the page kept from an earlier visit (`keys`: the key script that led to it,
+// "" when the page has none).
+EMSCRIPTEN_KEEPALIVE void mrvosk_put_slot(int slot, const std::uint8_t* state, int size,
+                                          const char* keys) {
+    host::StoredSlot stored{std::vector<std::uint8_t>(state, state + size), std::nullopt};
+    if (keys != nullptr && keys[0] != '\0') {
+        try {
+            std::istringstream script{std::string(keys)};
+            stored.keys = host::KeyLog::from_script(host::parse_key_script(script, "slot keys"));
+        } catch (const host::UsageError&) {
+            // The state loads without them; the recording then starts with it.
+        }
+    }
+    host::web::page_slots.put(slot, std::move(stored));
+}
+
+// A state file the player brought: loaded at the next retrace, as a quick load.
+EMSCRIPTEN_KEEPALIVE void mrvosk_load_state_file(const std::uint8_t* state, int size) {
+    if (host::web::front_end != nullptr) {
+        host::web::front_end->load_state_file(std::vector<std::uint8_t>(state, state + size));
+    }
 }
 
 // A key by its key-script name (the touch controls'); 0 for a name scripts do not have.

@@ -40,8 +40,18 @@ PageTime::PageTime(Pacing pacing, std::function<bool()> hand_over)
       origin_ms_(emscripten_get_now()),
       last_yield_ms_(origin_ms_) {}
 
+// A speed other than real time (the player's) or the end of a silent replay: the page's clock
+// goes on from the present.
+void PageTime::restart_pacing() {
+    origin_ms_ = emscripten_get_now() - ms_from_dots(now()) / speed();
+}
+
 void PageTime::pace(std::uint64_t now) {
     paced_to_ = now;
+    for (double ms; hold_ && (ms = hold_()) >= 0.0;) {
+        page_wait(ms);
+        restart_pacing();
+    }
     if (pacing_ == Pacing::fast) {
         if (!yield_due_) {
             if (++waits_ % kWaitsPerClockRead != 0) return;
@@ -53,7 +63,7 @@ void PageTime::pace(std::uint64_t now) {
         return;
     }
     const double wall = emscripten_get_now();
-    const double due = origin_ms_ + ms_from_dots(now);
+    const double due = origin_ms_ + ms_from_dots(now) / speed();
     if (due - wall >= kShortestWaitMs) {
         yield_for(due - wall);
     } else if (wall - due > kLargestLagMs) {

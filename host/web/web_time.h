@@ -27,12 +27,17 @@ class PageTime final : public platform::TimeSource {
     // The page's clock (performance.now()) when the machine is due at `dots`, paced; the page
     // shows each picture on the display frame nearest that time.
     double wall_ms_at(std::uint64_t dots) const { return origin_ms_ + ms_from_dots(dots); }
+    // While the player pauses or rewinds, the machine stands still at its next wait: `hold` is
+    // asked there, and again after each of its answers' milliseconds of waiting, until it
+    // answers a negative number. It shows the page what it should (the rewind's frames).
+    void set_hold(std::function<double()> hold) { hold_ = std::move(hold); }
     // The page was hidden and shows again: the machine goes on from where it stood, as if no
     // time had passed (the page held back its wake-ups meanwhile).
     void restart_clock();
 
   protected:
     void pace(std::uint64_t now) override;
+    void restart_pacing() override;
 
   private:
     static double ms_from_dots(std::uint64_t dots);
@@ -41,6 +46,7 @@ class PageTime final : public platform::TimeSource {
 
     Pacing pacing_;
     std::function<bool()> hand_over_;
+    std::function<double()> hold_;
     double origin_ms_;            // wall time at dot zero (paced)
     std::uint64_t paced_to_ = 0;  // the dots of the last wait
     double last_yield_ms_;        // fast

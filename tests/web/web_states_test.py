@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""States in the page, in headless Chromium against the native program: a state the page saves
+is the native program's state of the same run byte for byte, a native state goes on in the page
+exactly as natively, and quick save, quick load and rewind by the page's keys (the slot kept in
+IndexedDB for the next visit) end on a recording that replays natively to the page's trace.
+
+    web_states_test.py MRVOSK WEB_DIR GOLDEN_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from base64 import b64decode
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from page_harness import HarnessError, start_chromium, start_server  # noqa: E402
+
+try:
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+except ImportError as error:
+    sys.exit(f"web_states_test: python3-selenium is missing ({error}); "
+             "scripts/install-deps.sh installs it")
+
+MRVOSK, WEB_DIR, GOLDEN_DIR = sys.argv[1:4]
+del sys.argv[1:4]
+
+SCRIPT, CALENDAR = "exit_clear", 1228
+# Retraces inside a frame-loop pass and at the title screen.
+SAVE_AT = [250, 301, 40]
+PAGE_TIMEOUT_S = 120
+
+
+def run_native(workdir, *args):
+    result = subprocess.run([MRVOSK, "--headless", *args], cwd=workdir, capture_output=True,
+                            timeout=300)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr.decode())
+    return result
+
+
+class StatesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="mrvosk-web-states-")
+        cls.site = os.path.join(cls.work, "site")
+        os.makedirs(os.path.join(cls.site, "scripts"))
+        for name in os.listdir(WEB_DIR):
+            if os.path.isfile(os.path.join(WEB_DIR, name)):
+                shutil.copy(os.path.join(WEB_DIR, name), cls.site)
+        shutil.copy(os.path.join(GOLDEN_DIR, SCRIPT + ".keys"), os.path.join(cls.site, "scripts"))
+        cls.keys = os.path.join(cls.site, "scripts", SCRIPT + ".keys")
+        cls.server = start_server(cls.site)
+        cls.base = cls.server.url + "index.html"
+        try:
+            cls.browser = start_chromium(os.path.join(cls.work, "profile"),
+                                         ["--window-size=1000,800"], logging=True)
+        except HarnessError as error:
+            sys.exit(f"web_states_test: {error}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def status(self):
+        return self.browser.execute_script(
+            "const m = window.mrvosk; return m ? {state: m.state, retrace: m.retrace, "
+            "error: m.error} : {state: 'loading'};")
+
+    def wait_for(self, condition, timeout=PAGE_TIMEOUT_S):
+        deadline = time.monotonic() + timeout
+        while True:
+            status = self.status()
+            if condition(status):
+                return status
+            if time.monotonic() > deadline:
+                self.fail(f"the page did not get there in {timeout} s: {status}")
+            time.sleep(0.02)
+
+    def run_to_end(self, query):
+        self.browser.get(self.base + query)
+        status = self.wait_for(lambda s: s["state"] in ("ended", "stopped", "failed"))
+        self.assertEqual(status["state"], "ended", status["error"])
+
+    def page_trace(self):
+        lines = self.browser.execute_script("return window.mrvosk.trace;")
+        return "".join(line + "\n" for line in lines)
+
+    def test_a_page_state_is_the_native_state_byte_for_byte(self):
+        for retrace in SAVE_AT:
+            with self.subTest(retrace=retrace):
+                run_native(self.work, "--time", str(CALENDAR), "--keys", self.keys,
+                           "--save-state", f"{retrace}:native-{retrace}.state")
+                with open(os.path.join(self.work, f"native-{retrace}.state"), "rb") as f:
+                    native = f.read()
+                self.run_to_end(f"?time={CALENDAR}&keys=scripts/{SCRIPT}.keys&fast=1"
+                                f"&save={retrace}")
+                page = b64decode(self.browser.execute_script("return mrvosk.savedState;"))
+                self.assertEqual(page, native)
+
+    def test_a_native_state_goes_on_in_the_page_as_natively_and_back(self):
+        retrace = 250
+        run_native(self.work, "--time", str(CALENDAR), "--keys", self.keys,
+                   "--save-state", f"{retrace}:start.state")
+        shutil.copy(os.path.join(self.work, "start.state"), os.path.join(self.site, "scripts"))
+        run_native(self.work, "--keys", self.keys, "--load-state", "start.state",
+                   "--trace", "from-state.jsonl", "--save-state", "350:native-350.state")
+        with open(os.path.join(self.work, "from-state.jsonl")) as f:
+            native_trace = f.read()
+        self.run_to_end(f"?keys=scripts/{SCRIPT}.keys&fast=1&trace=1&state=scripts/start.state"
+                        "&save=350")
+        self.assertEqual(self.page_trace(), native_trace)
+        # The page's state of retrace 350, from the native one of 250, is the native one.
+        with open(os.path.join(self.work, "native-350.state"), "rb") as f:
+            self.assertEqual(b64decode(self.browser.execute_script("return mrvosk.savedState;")),
+                             f.read())
+
+    # --- the player's keys -------------------------------------------------------------------
+
+    def press(self, key, hold_s=0.15):
+        ActionChains(self.browser).key_down(key).pause(hold_s).key_up(key).perform()
+
+    def test_quick_save_load_and_rewind_end_on_a_recording_that_replays_the_page(self):
+        self.browser.get(self.base + "?time=1000&trace=1")
+        self.wait_for(lambda s: s["retrace"] >= 60)
+        self.press(Keys.SPACE)  # the title screen
+        self.wait_for(lambda s: s["retrace"] >= 200)
+        self.press(Keys.SPACE)  # the level screen
+        self.wait_for(lambda s: s["retrace"] >= 320)
+        self.press("d", 0.6)
+        self.press(Keys.F2)  # quick save, slot 1
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return !document.getElementById('download-state').disabled;"), timeout=10)
+        self.press("s", 0.6)
+        self.press(Keys.F4)  # back to the save
+        time.sleep(0.3)
+        self.press("a", 0.5)
+        self.press(Keys.BACKSPACE, 0.8)  # rewind over the A
+        time.sleep(0.3)
+        self.press("w", 0.5)
+        time.sleep(0.3)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        self.assertEqual(status["state"], "ended", status["error"])
+        recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
+        self.assertNotIn(" S\n", recorded, "the load dropped the keys after the save")
+        self.assertNotIn("down A\n", recorded, "the rewind dropped the keys it went back over")
+        self.assertIn("down W\n", recorded)
+        with open(os.path.join(self.work, "live.keys"), "w") as f:
+            f.write(recorded)
+        run_native(self.work, "--time", "1000", "--keys", "live.keys", "--trace", "live.jsonl")
+        with open(os.path.join(self.work, "live.jsonl")) as f:
+            self.assertEqual(self.page_trace(), f.read())
+
+        # The slot outlives the page: a new visit finds it and can download it.
+        self.browser.get(self.base + "?time=1000")
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return !document.getElementById('download-state').disabled;"), timeout=20)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
