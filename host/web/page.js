@@ -543,7 +543,7 @@
       ],
     },
     // The timeline's: rewind while held, quick save and load behind a button.
-    { side: 'buttons', timelineKey: 'Backspace', text: 'Back', label: 'Back: rewind while held' },
+    { side: 'buttons', timelineKey: 'Backspace', text: 'Rewind', label: 'Rewind: back in time while held' },
     {
       side: 'buttons', text: 'State', label: 'State: quick save and load',
       menu: [
