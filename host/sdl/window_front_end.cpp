@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "host/core/errors.h"
 #include "host/core/stop_request.h"
@@ -185,11 +186,21 @@ void WindowFrontEnd::wait_while_paused() {
     display_.invalidate();
     std::vector<SDL_KeyboardEvent> deferred;
     constexpr int kStopCheckMilliseconds = 200;
+    // The picture is drawn again only when it changes (a key, a note that came or went): the
+    // process sleeps meanwhile.
+    bool redraw = true;
+    std::string note_shown;
     while (paused() && stop_request_signal() == 0) {
-        const platform::Frame& frame = pc_.last_frame();
-        display_.show(minimized_ ? paused_picture(frame) : timeline_.picture(frame, Clock::now()));
+        const auto now = Clock::now();
+        if (redraw || timeline_.note(now) != note_shown) {
+            const platform::Frame& frame = pc_.last_frame();
+            display_.show(minimized_ ? paused_picture(frame) : timeline_.picture(frame, now));
+            note_shown = timeline_.note(now);
+            redraw = false;
+        }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kStopCheckMilliseconds) == 0) continue;
+        redraw = true;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             if (!handle_host_key(event.key)) deferred.push_back(event.key);
         } else {

@@ -542,11 +542,11 @@
         { keys: 'N', text: 'Ghost', label: 'Ghost: ghost mode on or off' },
       ],
     },
-    // The timeline's: rewind while held, quick save and load behind a button.
-    { side: 'buttons', timelineKey: 'Backspace', text: 'Rewind', label: 'Rewind: back in time while held' },
+    // The timeline's keys behind one button: rewind while held, quick save and load.
     {
-      side: 'buttons', text: 'State', label: 'State: quick save and load',
+      side: 'buttons', text: 'Time', label: 'Time: rewind, quick save and load',
       menu: [
+        { timelineKey: 'Backspace', text: 'Rewind', label: 'Rewind: back in time while held' },
         { timelineKey: 'F2', text: 'Save', label: 'Save: quick save' },
         { timelineKey: 'F4', text: 'Load', label: 'Load: quick load' },
       ],

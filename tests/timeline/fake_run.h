@@ -6,6 +6,7 @@
 // holds). Its trace, like a session's, is cut back when a state is loaded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -33,7 +34,7 @@ class FakeRun final : public TimelineMachine {
         std::vector<std::uint8_t> bytes(16 + state.queued.size());
         std::memcpy(bytes.data(), &state.retrace, 8);
         std::memcpy(bytes.data() + 8, &state.value, 8);
-        std::memcpy(bytes.data() + 16, state.queued.data(), state.queued.size());
+        std::copy(state.queued.begin(), state.queued.end(), bytes.begin() + 16);
         return bytes;
     }
     std::uint64_t state_retrace(std::span<const std::uint8_t> bytes) override {
