@@ -1,9 +1,10 @@
 // The core's cost in a frontend: the walk of bench/data/long_walk.keys (60,003 retraces, the
 // camera scrolling all the time) played through the keyboard callback, every retro_run timed
 // alone. With save states, also the time of a serialize and an unserialize (every 100th retrace,
-// a state taken and loaded straight back), the state's size, and what RetroArch's run-ahead of one
-// frame asks of the core for each shown frame (an unserialize, a frame run unseen, a serialize,
-// the frame run and shown) as a share of one core at 70.086 frames a second.
+// a state taken and loaded straight back, as run-ahead does; and the same state loaded into a
+// second copy of the core, which reads it from its bytes), the state's size, and what RetroArch's
+// run-ahead of one frame asks of the core for each shown frame (an unserialize, a frame run unseen,
+// a serialize, the frame run and shown) as a share of one core at 70.086 frames a second.
 //
 //   libretro_timing CORE KEYS [RUNS]     (RUNS: stop after that many retro_runs)
 #include <algorithm>
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
 
     Frontend core(argv[1], "/tmp/mrvosk_libretro_timing.so", 1000);
     const bool states = core.serialize_size() > 0;
-    std::vector<double> runs, serializes, unserializes;
+    // A second copy takes each state from its bytes, as a rewind, netplay or a state file does.
+    Frontend reader(argv[1], "/tmp/mrvosk_libretro_timing_reader.so", 1000);
+    reader.run();
+    std::vector<double> runs, serializes, unserializes, reads;
     std::size_t largest_file = 0;
     std::size_t next = 0;
     while (!core.shutdown_asked() && core.runs() < limit) {
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
                 largest_file = std::max(largest_file, buffer->state_file.size());
             }
             unserializes.push_back(time_of([&] { core.unserialize(state); }));
+            reads.push_back(time_of([&] { reader.unserialize(state); }));
         }
         runs.push_back(time_of([&] { core.run(); }));
     }
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
                     core.serialize_size(), largest_file);
         print("retro_serialize", spread_of(serializes));
         print("retro_unserialize", spread_of(unserializes));
+        print("retro_unserialize, from the bytes", spread_of(reads));
         // Each shown frame: the state of the last real frame loaded, the next frame run unseen and
         // saved, the frame ahead of it run and shown.
         const double per_frame =
