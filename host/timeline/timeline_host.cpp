@@ -1,5 +1,6 @@
 #include "host/timeline/timeline_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -22,7 +23,10 @@ std::string slot_name(int slot) {
 
 TimelineHost::TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineConfig config,
                            SlotStore* slots)
-    : machine_(machine), timeline_(machine, std::move(watched), config), slots_(slots) {}
+    : machine_(machine),
+      timeline_(machine, std::move(watched), config),
+      slots_(slots),
+      scratch_(std::make_unique<platform::Frame>()) {}
 
 // --- the retrace steps -------------------------------------------------------------------------
 
@@ -190,21 +194,30 @@ const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock
     const bool bar = shows_bar() || (player_.paused() && timeline_.watching());
     const bool pause_overlay = player_.paused() && !bar;
     if (text.empty() && !bar && !pause_overlay) return frame;
-    const std::uint64_t version = overlay_.version + 1;
-    overlay_ = pause_overlay ? paused_picture(frame) : frame;
+    platform::Frame& next = *scratch_;
+    next = pause_overlay ? paused_picture(frame) : frame;
     if (bar) {
         const bool back = timeline_.rewinding();
         const std::string mode =
             back ? "REWIND"
                  : (player_.paused() ? "PAUSED" : "PLAY " + std::string(player_.speed_name()));
-        draw_timeline(overlay_, {.retrace = back ? timeline_.rewind_retrace() : timeline_.retrace(),
-                                 .first = timeline_.earliest(),
-                                 .last = timeline_.end(),
-                                 .mode = mode});
+        draw_timeline(next, {.retrace = back ? timeline_.rewind_retrace() : timeline_.retrace(),
+                             .first = timeline_.earliest(),
+                             .last = timeline_.end(),
+                             .mode = mode});
     }
-    if (!text.empty()) draw_note(overlay_, text);
-    overlay_.version = version;
-    overlay_.row_changed.fill(true);
+    if (!text.empty()) draw_note(next, text);
+    // The host's picture is one frame that changes version by version, each saying which rows
+    // it changed: a window draws only those (while rewinding a picture shows for two retraces,
+    // and only the bar's rows change in between).
+    constexpr int kWidth = platform::Frame::kWidth;
+    for (int y = 0; y < platform::Frame::kHeight; ++y) {
+        const auto row = next.pixels.begin() + y * kWidth;
+        const auto old = overlay_.pixels.begin() + y * kWidth;
+        overlay_.row_changed[y] = !std::equal(row, row + kWidth, old);
+        if (overlay_.row_changed[y]) std::copy(row, row + kWidth, old);
+    }
+    ++overlay_.version;
     return overlay_;
 }
 

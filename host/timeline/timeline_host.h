@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -110,6 +111,7 @@ class TimelineHost {
     Clock::time_point note_until_{};
     Clock::time_point last_fast_frame_{};
     platform::Frame overlay_{};
+    std::unique_ptr<platform::Frame> scratch_;  // the next picture, drawn before it is compared
 };
 
 }  // namespace host
