@@ -1,11 +1,17 @@
 // Fixed-width integers in big-endian order, so a state file has the same bytes on every host
 // (x86-64, s390x, the browser's wasm). Doubles go as the bits of their IEEE 754 form.
+//
+// Both classes take a list of fields with fields(...): a device's fields are listed once, in the
+// order a state holds them, and the same list writes and reads them. A flag is one byte 0 or 1, a
+// byte array or vector its bytes (the reader fills the vector's present length).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/state/state_error.h"
@@ -31,11 +37,25 @@ class ByteWriter {
     void put_bytes(std::span<const std::uint8_t> bytes) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     }
+    void fields(const auto&... values) { (field(values), ...); }
 
     std::vector<std::uint8_t>& bytes() { return bytes_; }
     std::size_t size() const { return bytes_.size(); }
 
   private:
+    template <typename T>
+    void field(const T& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            put_bool(value);
+        } else if constexpr (std::is_same_v<T, double>) {
+            put_double(value);
+        } else if constexpr (std::is_integral_v<T>) {
+            put(value);
+        } else {
+            put_bytes(value);
+        }
+    }
+
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -69,6 +89,7 @@ class ByteReader {
         at_ += count;
         return part;
     }
+    void fields(auto&... values) { (field(values), ...); }
     std::size_t left() const { return bytes_.size() - at_; }
     // The whole part was read.
     void finish() {
@@ -79,6 +100,20 @@ class ByteReader {
     }
 
   private:
+    template <typename T>
+    void field(T& value) {
+        if constexpr (std::is_same_v<T, bool>) {
+            value = get_bool();
+        } else if constexpr (std::is_same_v<T, double>) {
+            value = get_double();
+        } else if constexpr (std::is_integral_v<T>) {
+            value = get<T>();
+        } else {
+            const std::span<const std::uint8_t> raw = take(value.size());
+            std::copy(raw.begin(), raw.end(), value.begin());
+        }
+    }
+
     std::span<const std::uint8_t> bytes_;
     std::size_t at_ = 0;
     std::string what_;

@@ -27,21 +27,51 @@ constexpr std::uint64_t kLastRetrace = (std::uint64_t{1} << 48) - 1;
 constexpr std::array<const char*, 8> kSections = {"RTRC", "MACH", "VGA ", "PIT ",
                                                   "KBD ", "GAME", "KEYS", "SND "};
 
-// --- writing ----------------------------------------------------------------------------------
+// --- the fields of each device, in the order a state holds them ----------------------------------
 
-template <std::size_t N>
-void put_array(ByteWriter& out, const std::array<std::uint8_t, N>& bytes) {
-    out.put_bytes(bytes);
+template <typename Bytes, typename Pc>
+void machine_fields(Bytes& io, Pc& pc) {
+    io.fields(pc.now_dots, pc.retraces, pc.calendar_base, pc.interrupt_flag, pc.in_handler,
+              pc.last_call_was_status_read, pc.last_status_retrace_bit);
 }
 
+template <typename Bytes, typename Vga>
+void vga_fields(Bytes& io, Vga& vga) {
+    io.fields(vga.mode, vga.memory, vga.latches, vga.sequencer, vga.sequencer_index, vga.graphics,
+              vga.graphics_index, vga.crtc, vga.crtc_index, vga.attribute, vga.attribute_index,
+              vga.attribute_flipflop_data, vga.misc_output, vga.dac, vga.dac_write_index,
+              vga.dac_read_index, vga.dac_write_component, vga.dac_read_component, vga.dac_pending,
+              vga.dac_reading, vga.dac_pel_mask, vga.latched_start, vga.latched_panning);
+}
+
+template <typename Bytes, typename Pit>
+void speaker_fields(Bytes& io, Pit& pit) {
+    io.fields(pit.port61, pit.mode, pit.access, pit.expect_high_byte, pit.counting, pit.pending_low,
+              pit.divisor, pit.sounding, pit.sounding_divisor);
+}
+
+// The queue goes before these, as a count and its bytes.
+template <typename Bytes, typename Keyboard>
+void keyboard_fields(Bytes& io, Keyboard& keyboard) {
+    io.fields(keyboard.data, keyboard.in_service, keyboard.pic_mask);
+}
+
+// The list of pending changes goes after these, as a count and the changes.
+template <typename Bytes, typename Sound>
+void sound_fields(Bytes& io, Sound& sound) {
+    io.fields(sound.sounding, sound.phase_increment, sound.phase, sound.level, sound.next_sample,
+              sound.stretched_end);
+}
+
+template <typename Bytes, typename Change>
+void speaker_change_fields(Bytes& io, Change& change) {
+    io.fields(change.time_dots, change.sounding, change.divisor);
+}
+
+// --- writing ----------------------------------------------------------------------------------
+
 void put_machine(ByteWriter& out, const platform::PcState& pc) {
-    out.put(pc.now_dots);
-    out.put(pc.retraces);
-    out.put(pc.calendar_base);
-    out.put_bool(pc.interrupt_flag);
-    out.put_bool(pc.in_handler);
-    out.put_bool(pc.last_call_was_status_read);
-    out.put_bool(pc.last_status_retrace_bit);
+    machine_fields(out, pc);
     for (const platform::InterruptHandler handler : pc.vectors) {
         const std::optional<std::uint8_t> code = interrupt_handler_code(handler);
         if (!code) throw std::logic_error("an interrupt vector holds an unknown handler");
@@ -49,50 +79,10 @@ void put_machine(ByteWriter& out, const platform::PcState& pc) {
     }
 }
 
-void put_vga(ByteWriter& out, const platform::VgaState& vga) {
-    out.put(vga.mode);
-    out.put_bytes(vga.memory);
-    put_array(out, vga.latches);
-    put_array(out, vga.sequencer);
-    out.put(vga.sequencer_index);
-    put_array(out, vga.graphics);
-    out.put(vga.graphics_index);
-    put_array(out, vga.crtc);
-    out.put(vga.crtc_index);
-    put_array(out, vga.attribute);
-    out.put(vga.attribute_index);
-    out.put_bool(vga.attribute_flipflop_data);
-    out.put(vga.misc_output);
-    put_array(out, vga.dac);
-    out.put(vga.dac_write_index);
-    out.put(vga.dac_read_index);
-    out.put(vga.dac_write_component);
-    out.put(vga.dac_read_component);
-    put_array(out, vga.dac_pending);
-    out.put_bool(vga.dac_reading);
-    out.put(vga.dac_pel_mask);
-    out.put(vga.latched_start);
-    out.put(vga.latched_panning);
-}
-
-void put_speaker(ByteWriter& out, const platform::PitSpeakerState& pit) {
-    out.put(pit.port61);
-    out.put(pit.mode);
-    out.put(pit.access);
-    out.put_bool(pit.expect_high_byte);
-    out.put_bool(pit.counting);
-    out.put(pit.pending_low);
-    out.put(pit.divisor);
-    out.put_bool(pit.sounding);
-    out.put(pit.sounding_divisor);
-}
-
 void put_keyboard(ByteWriter& out, const platform::KeyboardState& keyboard) {
     out.put(static_cast<std::uint32_t>(keyboard.queue.size()));
     out.put_bytes(keyboard.queue);
-    out.put(keyboard.data);
-    out.put_bool(keyboard.in_service);
-    out.put(keyboard.pic_mask);
+    keyboard_fields(out, keyboard);
 }
 
 void put_keys(ByteWriter& out, std::span<const QueuedByte> keys) {
@@ -104,18 +94,9 @@ void put_keys(ByteWriter& out, std::span<const QueuedByte> keys) {
 }
 
 void put_sound(ByteWriter& out, const SpeakerSynth::State& sound) {
-    out.put_bool(sound.sounding);
-    out.put_double(sound.phase_increment);
-    out.put_double(sound.phase);
-    out.put_double(sound.level);
-    out.put(sound.next_sample);
-    out.put(sound.stretched_end);
+    sound_fields(out, sound);
     out.put(static_cast<std::uint32_t>(sound.pending.size()));
-    for (const platform::SpeakerChange& change : sound.pending) {
-        out.put(change.time_dots);
-        out.put_bool(change.sounding);
-        out.put(change.divisor);
-    }
+    for (const platform::SpeakerChange& change : sound.pending) speaker_change_fields(out, change);
 }
 
 template <typename Body>
@@ -133,24 +114,12 @@ void put_section(ByteWriter& out, const char* tag, Body body) {
 
 // --- reading ----------------------------------------------------------------------------------
 
-template <std::size_t N>
-void get_array(ByteReader& in, std::array<std::uint8_t, N>& bytes) {
-    const std::span<const std::uint8_t> raw = in.take(N);
-    std::copy(raw.begin(), raw.end(), bytes.begin());
-}
-
 void require(ByteReader& in, bool holds, const std::string& what) {
     if (!holds) in.fail(what);
 }
 
 void get_machine(ByteReader& in, platform::PcState& pc) {
-    pc.now_dots = in.get<std::uint64_t>();
-    pc.retraces = in.get<std::uint64_t>();
-    pc.calendar_base = in.get<std::int64_t>();
-    pc.interrupt_flag = in.get_bool();
-    pc.in_handler = in.get_bool();
-    pc.last_call_was_status_read = in.get_bool();
-    pc.last_status_retrace_bit = in.get_bool();
+    machine_fields(in, pc);
     for (platform::InterruptHandler& handler : pc.vectors) {
         const auto code = in.get<std::uint8_t>();
         const std::optional<platform::InterruptHandler> known = interrupt_handler_at(code);
@@ -167,30 +136,7 @@ void get_machine(ByteReader& in, platform::PcState& pc) {
 }
 
 void get_vga(ByteReader& in, platform::VgaState& vga) {
-    vga.mode = in.get<std::uint8_t>();
-    const std::span<const std::uint8_t> memory = in.take(platform::VgaState::kMemoryBytes);
-    std::copy(memory.begin(), memory.end(), vga.memory.begin());
-    get_array(in, vga.latches);
-    get_array(in, vga.sequencer);
-    vga.sequencer_index = in.get<std::uint8_t>();
-    get_array(in, vga.graphics);
-    vga.graphics_index = in.get<std::uint8_t>();
-    get_array(in, vga.crtc);
-    vga.crtc_index = in.get<std::uint8_t>();
-    get_array(in, vga.attribute);
-    vga.attribute_index = in.get<std::uint8_t>();
-    vga.attribute_flipflop_data = in.get_bool();
-    vga.misc_output = in.get<std::uint8_t>();
-    get_array(in, vga.dac);
-    vga.dac_write_index = in.get<std::uint8_t>();
-    vga.dac_read_index = in.get<std::uint8_t>();
-    vga.dac_write_component = in.get<std::uint8_t>();
-    vga.dac_read_component = in.get<std::uint8_t>();
-    get_array(in, vga.dac_pending);
-    vga.dac_reading = in.get_bool();
-    vga.dac_pel_mask = in.get<std::uint8_t>();
-    vga.latched_start = in.get<std::uint16_t>();
-    vga.latched_panning = in.get<std::uint8_t>();
+    vga_fields(in, vga);
     // The indices as the ports leave them (masked to their register files).
     require(in, vga.mode == 3 || vga.mode == 0x13, "video mode " + std::to_string(vga.mode));
     require(in, vga.sequencer_index < vga.sequencer.size(), "sequencer index");
@@ -201,15 +147,7 @@ void get_vga(ByteReader& in, platform::VgaState& vga) {
 }
 
 void get_speaker(ByteReader& in, platform::PitSpeakerState& pit) {
-    pit.port61 = in.get<std::uint8_t>();
-    pit.mode = in.get<std::uint8_t>();
-    pit.access = in.get<std::uint8_t>();
-    pit.expect_high_byte = in.get_bool();
-    pit.counting = in.get_bool();
-    pit.pending_low = in.get<std::uint16_t>();
-    pit.divisor = in.get<std::uint32_t>();
-    pit.sounding = in.get_bool();
-    pit.sounding_divisor = in.get<std::uint32_t>();
+    speaker_fields(in, pit);
     require(in, pit.mode < 8, "timer mode");
     require(in, pit.access >= 1 && pit.access <= 3, "timer access");
     require(in, pit.divisor >= 1 && pit.divisor <= 65536, "timer divisor");
@@ -221,9 +159,7 @@ void get_keyboard(ByteReader& in, platform::KeyboardState& keyboard) {
     require(in, queued <= kLargestKeyQueue, std::to_string(queued) + " bytes queued");
     const std::span<const std::uint8_t> queue = in.take(queued);
     keyboard.queue.assign(queue.begin(), queue.end());
-    keyboard.data = in.get<std::uint8_t>();
-    keyboard.in_service = in.get_bool();
-    keyboard.pic_mask = in.get<std::uint8_t>();
+    keyboard_fields(in, keyboard);
 }
 
 void get_game(ByteReader& in, std::vector<std::uint8_t>& game) {
@@ -250,19 +186,12 @@ void get_keys(ByteReader& in, std::vector<QueuedByte>& keys, std::uint64_t after
 }
 
 void get_sound(ByteReader& in, SpeakerSynth::State& sound) {
-    sound.sounding = in.get_bool();
-    sound.phase_increment = in.get_double();
-    sound.phase = in.get_double();
-    sound.level = in.get_double();
-    sound.next_sample = in.get<std::uint64_t>();
-    sound.stretched_end = in.get<std::uint64_t>();
+    sound_fields(in, sound);
     const auto count = in.get<std::uint32_t>();
     require(in, count <= in.left() / 13, std::to_string(count) + " speaker changes");
     sound.pending.resize(count);
     for (platform::SpeakerChange& change : sound.pending) {
-        change.time_dots = in.get<std::uint64_t>();
-        change.sounding = in.get_bool();
-        change.divisor = in.get<std::uint32_t>();
+        speaker_change_fields(in, change);
         require(in, change.divisor >= 1 && change.divisor <= 65536, "speaker divisor");
     }
     const auto between = [](double value, double low, double high) {
@@ -293,9 +222,10 @@ std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const
         out.put(static_cast<std::uint8_t>(start.point));
     });
     put_section(payload, kSections[1], [&](ByteWriter& out) { put_machine(out, start.machine); });
-    put_section(payload, kSections[2], [&](ByteWriter& out) { put_vga(out, start.machine.vga); });
+    put_section(payload, kSections[2],
+                [&](ByteWriter& out) { vga_fields(out, start.machine.vga); });
     put_section(payload, kSections[3],
-                [&](ByteWriter& out) { put_speaker(out, start.machine.speaker); });
+                [&](ByteWriter& out) { speaker_fields(out, start.machine.speaker); });
     put_section(payload, kSections[4],
                 [&](ByteWriter& out) { put_keyboard(out, start.machine.keyboard); });
     put_section(payload, kSections[5], [&](ByteWriter& out) {
