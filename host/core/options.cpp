@@ -154,6 +154,9 @@ Gamepad: D-pad or left stick walk, right stick looks, A sets a marker, right sho
 or trigger speeds up, Back quits, Start leaves the title and level screens.
 Host keys: Pause pauses and goes on (so does minimizing the window), Alt+Enter toggles
 fullscreen, F12 saves a screenshot (PNG).
+Timeline: F2 quick save, F4 quick load, F5-F8 choose slot 1-4, Backspace (held) rewinds,
+F10 one retrace on, [ ] five seconds back, forward, Page Up/Down a minute, Home the start,
+- = slower, faster. With --keys the window plays the script as a recording to watch.
 
 Window:
   --scale N            initial window size, N times 320x240 (1-16)
