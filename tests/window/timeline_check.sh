@@ -77,7 +77,9 @@ tap F4 # back to the save
 sleep 0.3
 hold a 0.7
 sleep 0.3
-hold BackSpace 1.5 # about a second and a half back
+# Back over the A and into the walk before the save (a loaded machine rewinds slower than real
+# time, so the key is held well past what the A took).
+hold BackSpace 3
 sleep 0.3
 hold w 0.7
 sleep 0.3
@@ -110,5 +112,12 @@ hold d 0.5 # takes over
 sleep 0.3
 tap Escape
 finish watch
-grep -q ' down D$' watch.keys || fail "the key that took over is not in the recording"
+# The recording is the watched one up to the key that took over, and that key comes first where
+# the two part.
+events() { grep -v '^#' "$1" | grep -v '^$'; }
+parted=$(cmp <(events watch.keys) <(events watched.keys) 2>/dev/null |
+    sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
+[ -n "$parted" ] || fail "the recording did not branch from the watched one"
+events watch.keys | sed -n "${parted}p" | grep -q ' down D$' ||
+    fail "where the recording parts from the watched one it is not the key that took over"
 echo "timeline_check: both sessions replay headless to the window's trace"
