@@ -67,21 +67,27 @@ void log_game_text(std::string_view text) {
 std::optional<std::string> key_script_path;
 
 // The calendar comes from the system clock when the game starts, as in the window; MRVOSK_TIME
-// fixes it, as --time does, for runs that must repeat (the maze depends on it).
+// fixes it, as --time does, for runs that must repeat (the maze depends on it). It is read when
+// the game is loaded, so a reset starts the same game again.
+std::optional<std::int64_t> fixed_calendar;
+
+void read_fixed_calendar() {
+    fixed_calendar.reset();
+    const char* time = std::getenv("MRVOSK_TIME");
+    if (time == nullptr) return;
+    char* end = nullptr;
+    const long long seconds = std::strtoll(time, &end, 10);
+    if (*time == '\0' || *end != '\0') {
+        throw host::UsageError("MRVOSK_TIME: expected whole seconds, got " +
+                               host::quoted_input(time));
+    }
+    fixed_calendar = seconds;
+}
+
 host::Options core_options() {
     host::Options options;
     options.keys_path = key_script_path;
-    if (const char* time = std::getenv("MRVOSK_TIME")) {
-        char* end = nullptr;
-        const long long seconds = std::strtoll(time, &end, 10);
-        if (*time == '\0' || *end != '\0') {
-            throw host::UsageError("MRVOSK_TIME: expected whole seconds, got " +
-                                   host::quoted_input(time));
-        }
-        options.calendar_time = seconds;
-    } else {
-        options.calendar_time = static_cast<std::int64_t>(std::time(nullptr));
-    }
+    options.calendar_time = fixed_calendar.value_or(static_cast<std::int64_t>(std::time(nullptr)));
     return options;
 }
 
@@ -281,6 +287,12 @@ RETRO_API bool retro_load_game(const retro_game_info* content) {
     environment(RETRO_ENVIRONMENT_SET_SERIALIZATION_QUIRKS, &quirks);
     key_script_path.reset();
     if (content != nullptr && content->path != nullptr) key_script_path = content->path;
+    try {
+        read_fixed_calendar();
+    } catch (const host::UsageError& error) {
+        log_line(RETRO_LOG_ERROR, error.what());
+        return false;
+    }
     return start_game();
 }
 

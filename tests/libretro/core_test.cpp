@@ -172,6 +172,15 @@ TEST(LibretroCore, NamesTheGamesActionsForRemapping) {
     EXPECT_EQ(buttons[RETRO_DEVICE_ID_JOYPAD_UP], "Walk up (W)");
 }
 
+// RetroArch's reset starts the game again from power-on, with the calendar it was loaded with.
+TEST(LibretroCore, ResetStartsTheSameGameAgain) {
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    Frontend core = core_copy("core_reset.so", 1000);
+    core.run_script_to(script, 400);
+    core.reset();
+    expect_pictures_match(pictures_at_shots(core, script));
+}
+
 // Two copies of the core in one process, as RetroArch's second instance: each plays its own
 // game (another calendar, another maze, other keys) as if alone, run turn about.
 TEST(LibretroCore, TwoInstancesSideBySideStayApart) {

@@ -25,6 +25,7 @@ struct Frontend::Calls {
     bool (*load_game)(const retro_game_info*);
     void (*unload_game)();
     void (*run)();
+    void (*reset)();
     std::size_t (*serialize_size)();
     bool (*serialize)(void*, std::size_t);
     bool (*unserialize)(const void*, std::size_t);
@@ -79,6 +80,7 @@ Frontend::Frontend(const std::string& core, const std::string& copy, std::int64_
     find(library_, "retro_load_game", calls_->load_game);
     find(library_, "retro_unload_game", calls_->unload_game);
     find(library_, "retro_run", calls_->run);
+    find(library_, "retro_reset", calls_->reset);
     find(library_, "retro_serialize_size", calls_->serialize_size);
     find(library_, "retro_serialize", calls_->serialize);
     find(library_, "retro_unserialize", calls_->unserialize);
@@ -184,6 +186,12 @@ void Frontend::run() {
     Current in(this);
     calls_->run();
     ++runs_;
+}
+
+void Frontend::reset() {
+    Current in(this);
+    calls_->reset();
+    runs_ = 0;
 }
 
 void Frontend::run_script_to(std::span<const KeyPress> script, std::uint64_t runs) {

@@ -52,6 +52,8 @@ class Frontend {
 
     // One retro_run.
     void run();
+    // retro_reset: the game starts again; the count of runs with it.
+    void reset();
     // Runs until after retro_run number `runs`, the script's events at their retraces.
     void run_script_to(std::span<const KeyPress> script, std::uint64_t runs);
 
