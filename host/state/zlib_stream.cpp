@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "host/state/state_error.h"
@@ -403,9 +405,9 @@ std::uint32_t adler32(std::span<const std::uint8_t> data) {
     return b << 16 | a;
 }
 
-// Table k holds the CRC of a byte followed by k zero bytes, so eight bytes are folded in at once
-// (slicing by eight, several times faster than a byte at a time, the same CRC bit for bit).
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+// Table k holds the CRC of a byte followed by k zero bytes, so sixteen bytes are folded in at
+// once (slicing by sixteen, several times faster than a byte at a time, the same CRC bit for bit).
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 CrcTables crc_tables() {
     CrcTables tables{};
@@ -419,21 +421,29 @@ CrcTables crc_tables() {
     return tables;
 }
 
-static std::uint32_t little_word(std::span<const std::uint8_t> data, std::size_t at) {
-    return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
-           std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
+// Four bytes as the little-endian word the tables are laid out for, on any machine.
+static std::uint32_t little_word(const std::uint8_t* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    return word;
+}
+
+// One word's four bytes through tables first to first + 3 (the byte furthest from the end of
+// the sixteen through the highest table).
+static std::uint32_t fold(const CrcTables& t, std::size_t first, std::uint32_t word) {
+    return t[first + 3][word & 0xFF] ^ t[first + 2][(word >> 8) & 0xFF] ^
+           t[first + 1][(word >> 16) & 0xFF] ^ t[first][word >> 24];
 }
 
 std::uint32_t crc32(std::span<const std::uint8_t> data) {
     static const CrcTables t = crc_tables();
     std::uint32_t c = 0xFFFFFFFFu;
     std::size_t at = 0;
-    for (; at + 8 <= data.size(); at += 8) {
-        const std::uint32_t low = c ^ little_word(data, at);
-        const std::uint32_t high = little_word(data, at + 4);
-        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
-            t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
-            t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    for (; at + 16 <= data.size(); at += 16) {
+        const std::uint8_t* bytes = data.data() + at;
+        c = fold(t, 12, c ^ little_word(bytes)) ^ fold(t, 8, little_word(bytes + 4)) ^
+            fold(t, 4, little_word(bytes + 8)) ^ fold(t, 0, little_word(bytes + 12));
     }
     for (; at < data.size(); ++at) c = t[0][(c ^ data[at]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;

@@ -395,7 +395,7 @@ TEST(StateFile, OurZlibStreamIsZlibs) {
 }
 
 // The stored-block stream (for the libretro core's states in memory) reads back as the
-// compressed one does, a state in it decodes to the same state, and the checksum eight bytes at
+// compressed one does, a state in it decodes to the same state, and the checksum sixteen bytes at
 // a time is the byte-at-a-time CRC for every length and alignment.
 TEST(StateFile, StoredBlocksReadBackAsTheCompressedStreamDoes) {
     std::mt19937 random(17);
