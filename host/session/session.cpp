@@ -112,6 +112,17 @@ std::vector<Session::PendingFile> open_by_retrace(const std::vector<Request>& re
     return files;
 }
 
+// Writes and closes, in retrace order, each file due by `retrace`.
+template <typename Write>
+void write_due_files(std::vector<Session::PendingFile>& files, std::uint64_t retrace, Write write) {
+    while (!files.empty() && files.front().retrace <= retrace) {
+        OutputFile& file = *files.front().file;
+        write(file);
+        file.close();
+        files.erase(files.begin());
+    }
+}
+
 }  // namespace
 
 Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
@@ -197,14 +208,18 @@ void Session::queue_input(std::uint64_t retrace) {
 
 // Nothing takes bytes out of the keyboard while the listener runs, so what it queued is the end
 // of the queue.
-void Session::note_queued_bytes(std::uint64_t retrace) {
+void Session::append_keys_queued_since_input(std::vector<QueuedByte>& keys,
+                                             std::uint64_t retrace) const {
     const std::size_t queued = pc_.keyboard().queued();
-    if (keeps_states_ && queued > queued_before_input_) {
-        for (const std::uint8_t byte : pc_.keyboard().newest(queued - queued_before_input_)) {
-            keys_since_start_.push_back({retrace, byte});
-        }
+    if (queued <= queued_before_input_) return;
+    for (const std::uint8_t byte : pc_.keyboard().newest(queued - queued_before_input_)) {
+        keys.push_back({retrace, byte});
     }
-    queued_before_input_ = queued;
+}
+
+void Session::note_queued_bytes(std::uint64_t retrace) {
+    if (keeps_states_) append_keys_queued_since_input(keys_since_start_, retrace);
+    queued_before_input_ = pc_.keyboard().queued();
 }
 
 // A retrace of a state being taken back: its keys go in as they went in the run that saved it,
@@ -249,12 +264,7 @@ SavedState Session::state_now() const {
             "this run keeps no states (a headless run needs --save-state or --load-state)");
     }
     std::vector<QueuedByte> keys = keys_since_start_;
-    const std::size_t queued = pc_.keyboard().queued();
-    if (queued > queued_before_input_) {
-        for (const std::uint8_t byte : pc_.keyboard().newest(queued - queued_before_input_)) {
-            keys.push_back({pc_.retraces(), byte});
-        }
-    }
+    append_keys_queued_since_input(keys, pc_.retraces());
     // The sound as it stands once this retrace's part is rendered, whether that has happened yet
     // or not.
     SpeakerSynth sound = synth_;
@@ -286,26 +296,20 @@ int Session::enter_game() {
 }
 
 void Session::save_due_states(std::uint64_t retrace) {
-    while (!state_saves_.empty() && state_saves_.front().retrace <= retrace) {
-        OutputFile& file = *state_saves_.front().file;
+    write_due_files(state_saves_, retrace, [&](OutputFile& file) {
         const std::vector<std::uint8_t> bytes = save_state();
         file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        file.close();
-        state_saves_.erase(state_saves_.begin());
-    }
+    });
 }
 
 void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame) {
-    while (!shots_.empty() && shots_.front().retrace <= retrace) {
-        OutputFile& file = *shots_.front().file;
+    write_due_files(shots_, retrace, [&](OutputFile& file) {
         try {
             file.write(encode_frame_png(frame));
         } catch (const PngError& error) {
             throw RunError("cannot write " + quoted_input(file.path()) + ": " + error.what());
         }
-        file.close();
-        shots_.erase(shots_.begin());
-    }
+    });
 }
 
 // A session that keeps states follows the sound even without a WAV file: a state carries the

@@ -131,11 +131,12 @@ class Session {
     // a replay of the recording with --max-retraces RETRACE stops at the same point.
     void stop_if_requested(std::uint64_t retrace);
     void serve_retrace(std::uint64_t retrace, const platform::Frame& frame);
-    void serve_live_retrace(std::uint64_t retrace, const platform::Frame& frame);
     // Queues the script's and the front end's input of a retrace, noting the bytes for states.
     void queue_input(std::uint64_t retrace);
     void replay_retrace(std::uint64_t retrace);
     void note_queued_bytes(std::uint64_t retrace);
+    // Appends the bytes queued since this retrace's input began, as keys of `retrace`.
+    void append_keys_queued_since_input(std::vector<QueuedByte>& keys, std::uint64_t retrace) const;
     void save_due_shots(std::uint64_t retrace, const platform::Frame& frame);
     void save_due_states(std::uint64_t retrace);
     void at_pass_top();
