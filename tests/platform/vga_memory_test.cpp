@@ -301,4 +301,30 @@ TEST(VgaMemory, WriteModeFailureNamesTheMode) {
     }
 }
 
+// A card that takes a state goes through the memory path its registers set up, not the one it
+// had: a fresh card (text mode, odd/even) given a planar state with Map Mask, Read Map Select,
+// set/reset, rotate, function and Bit Mask of its own reads and writes as the card that saved it.
+TEST(VgaMemory, ACardThatTakesAStateReadsAndWritesThroughItsRegisters) {
+    Vga saved;
+    enter_unchained_mode(saved);
+    saved.fill_memory(0x2000, 0x3C, 64, 1);
+    write_indexed(saved, kSequencer, 0x02, 0x05);  // planes 0 and 2
+    write_indexed(saved, kGraphics, 0x00, 0x0A);   // set/reset
+    write_indexed(saved, kGraphics, 0x01, 0x08);   // enabled for plane 3 only
+    write_indexed(saved, kGraphics, 0x03, 0x0B);   // rotate by 3, XOR
+    write_indexed(saved, kGraphics, 0x04, 0x02);   // read plane 2
+    write_indexed(saved, kGraphics, 0x08, 0x6F);   // bit mask
+    Vga restored;
+    restored.restore_state(saved.save_state());
+    for (Vga* card : {&saved, &restored}) {
+        card->write_memory(0x2010, card->read_memory(0x2001));
+        card->write_memory(0x2020, 0xA5);
+        card->move_memory(0x2030, 0x2008, 8, 1);
+    }
+    EXPECT_EQ(restored.save_state(), saved.save_state());
+    for (const std::uint16_t address : {0x2001, 0x2010, 0x2020, 0x2030}) {
+        EXPECT_EQ(restored.read_memory(address), saved.read_memory(address)) << address;
+    }
+}
+
 }  // namespace
