@@ -7,8 +7,17 @@
 #include <istream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace host {
+
+// The text without the UTF-8 byte-order mark an editor may start a file with (one mark: a
+// second is text).
+inline std::string_view without_byte_order_mark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
 
 class InputFile {
   public:

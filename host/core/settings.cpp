@@ -22,7 +22,6 @@ namespace {
 constexpr int kSmallestWidth = 320, kSmallestHeight = 240;
 constexpr int kLargestSize = 16384;
 constexpr int kSmallestPosition = -32768, kLargestPosition = 32767;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -61,7 +60,7 @@ const char* yes_no(bool value) {
 }  // namespace
 
 WindowSettings parse_settings(std::string_view text) {
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    text = without_byte_order_mark(text);
     WindowSettings settings;
     std::vector<std::string> seen;
     int line_number = 0;

@@ -99,9 +99,7 @@ KeyScript parse_key_script(std::istream& in, std::string_view source_name) {
     KeyScript script;
     std::string line;
     for (std::uint64_t line_number = 1; std::getline(in, line); ++line_number) {
-        std::string_view content = line;
-        // An editor may start the file with a UTF-8 byte-order mark.
-        if (line_number == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+        std::string_view content = line_number == 1 ? without_byte_order_mark(line) : line;
         content = content.substr(0, content.find('#'));
         if (split_words(content).empty()) continue;
         std::string problem;
