@@ -107,6 +107,18 @@ TEST(KeyScript, MalformedLinesAreRejectedNamingFileAndLine) {
     }
 }
 
+// An editor may start the file with a UTF-8 byte-order mark; anywhere else the bytes are text.
+TEST(KeyScript, AByteOrderMarkStartingTheFileIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(parse(bom + "100 down W\n120 up W\n"), parse("100 down W\n120 up W\n"));
+    EXPECT_EQ(parse(bom + "# a demo\n100 down W\n"), parse("100 down W\n"));
+    for (const std::string& text :
+         {"100 down W\n" + bom + "120 up W\n", bom + bom + "100 down W\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parse(text), UsageError);
+    }
+}
+
 TEST(KeyScript, PlayerQueuesEachRetracesEventsAtThatRetrace) {
     KeyScriptPlayer player(parse_script("2 down Up\n2 up Up\n4 down Esc\n"));
     platform::KeyboardController keyboard;
