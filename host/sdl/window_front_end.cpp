@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "host/core/errors.h"
 #include "host/core/stop_request.h"
@@ -106,11 +107,22 @@ bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {
 
 void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
     if (handle_host_key(key)) return;
+    // While rewinding the game is not where it will go on from: its keys wait until it plays,
+    // so that a key let go of meanwhile is let go of then.
+    if (timeline_.rewinding() || !timeline_.played()) {
+        keys_for_later_.push_back(key);
+        return;
+    }
+    send_keys_for_later();
     if (key.type == SDL_KEYDOWN) {
         send(keyboard_.press(usage_of(key.keysym.scancode), key.repeat != 0), true);
     } else {
         send(keyboard_.release(usage_of(key.keysym.scancode)), false);
     }
+}
+
+void WindowFrontEnd::send_keys_for_later() {
+    for (const SDL_KeyboardEvent& key : std::exchange(keys_for_later_, {})) handle_key(key);
 }
 
 // The pads' controls press and release the keys they stand for, on the same keyboard.
@@ -271,7 +283,10 @@ void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardContro
     }
     if (!timeline_.timeline().on_the_way()) next_rewind_frame_ = Clock::now();
     hold();
-    if (timeline_.played()) send_gamepad_keys();
+    if (timeline_.played()) {
+        send_keys_for_later();
+        send_gamepad_keys();
+    }
     set_pace();
     target_ = nullptr;
 }

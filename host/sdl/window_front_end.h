@@ -60,6 +60,7 @@ class WindowFrontEnd final : public FrontEnd {
     bool handle_host_key(const SDL_KeyboardEvent& key);
     void send(const ScanBytes& bytes, bool down);
     void send_gamepad_keys();
+    void send_keys_for_later();
     void save_screenshot();
 
     platform::Pc& pc_;
@@ -70,6 +71,8 @@ class WindowFrontEnd final : public FrontEnd {
     SdlGamepads gamepads_;
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<SDL_Scancode> host_keys_down_;
+    // Game keys that came while the game was not playing (a rewind), for when it plays.
+    std::vector<SDL_KeyboardEvent> keys_for_later_;
     std::optional<DiskSlots> slots_;
     TimelineHost timeline_;
     std::optional<TimelineRecordingFile> recording_;

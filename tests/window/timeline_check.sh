@@ -81,10 +81,21 @@ sleep 0.3
 # time, so the key is held well past what the A took).
 hold BackSpace 3
 sleep 0.3
+# A key let go of during a rewind is let go of when play goes on, not lost.
+xdotool keydown --window "$window" d
+sleep 1.5
+xdotool keydown --window "$window" BackSpace
+sleep 0.2
+xdotool keyup --window "$window" d
+sleep 0.3
+xdotool keyup --window "$window" BackSpace
+sleep 0.3
 hold w 0.7
 sleep 0.3
 tap Escape
 finish live
+[ "$(grep -E ' (down|up) D$' live.keys | tail -1 | cut -d' ' -f2)" = up ] ||
+    fail "D let go of during the rewind is still held"
 [ -s data/mrvosk/states/slot-1.state ] || fail "no state in slot 1"
 [ -s data/mrvosk/states/slot-1.keys ] || fail "no keys beside slot 1"
 grep -q ' S$' live.keys && fail "the keys after the save were not dropped by the load"
