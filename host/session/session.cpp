@@ -49,7 +49,9 @@ class Session::TraceFile final : public vosk::TraceListener {
     }
 
   private:
-    // Where the records of each retrace begin in the file.
+    // Where the records of each retrace begin in the file; kept only for a trace that follows
+    // loads, as nothing else is ever cut (a headless trace of a long run would keep 16 bytes a
+    // retrace for nothing).
     struct Mark {
         std::uint64_t retrace;
         std::uint64_t offset;
@@ -58,7 +60,7 @@ class Session::TraceFile final : public vosk::TraceListener {
     void write(std::string record) {
         record += '\n';
         const std::uint64_t retrace = session_.pc_.retraces();
-        if (marks_.empty() || marks_.back().retrace < retrace)
+        if (session_.trace_follows_loads_ && (marks_.empty() || marks_.back().retrace < retrace))
             marks_.push_back({retrace, written_});
         written_ += record.size();
         try {

@@ -96,7 +96,7 @@ class Session {
     // taken back cuts off what was written from its retrace on. Otherwise the trace keeps every
     // stretch of the run, one after the other.
     // `cut`, when given, cuts the trace instead (to its first `bytes`), for a trace that is not a
-    // file that can be cut (the page's device).
+    // file that can be cut (the page's device). Set before run().
     using TraceCut = std::function<void(std::uint64_t bytes)>;
     void set_trace_follows_loads(bool follows, TraceCut cut = nullptr) {
         trace_follows_loads_ = follows;
