@@ -26,10 +26,15 @@ measure() {
             "cache_directory = \"$work\"" "playlist_directory = \"$work\""
         printf '%s\n' "$@"
     } >"$work/$what.cfg"
-    HOME=$work MRVOSK_TIME=1000 /usr/bin/time -f '%e %U %S' -o "$work/$what.time" \
+    # The second instance's copy of the core goes to $TMPDIR/retroarch_temp/: one of our own, as
+    # another RetroArch's copy written over a loaded one crashes it.
+    mkdir -p "$work/tmp"
+    TMPDIR=$work/tmp HOME=$work MRVOSK_TIME=1000 /usr/bin/time -f '%e %U %S' -o "$work/$what.time" \
         retroarch --config="$work/$what.cfg" -L "$core" "$keys" --max-frames="$frames" \
-        -v >"$work/$what.log" 2>&1
-    read -r wall user sys <"$work/$what.time"
+        -v >"$work/$what.log" 2>&1 || true
+    # A run that did not end cleanly says so (the figures are still its own).
+    grep -v '^[0-9]' "$work/$what.time" >&2 || true
+    read -r wall user sys < <(tail -1 "$work/$what.time")
     awk -v what="$what" -v f="$frames" -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN {
         printf "%-28s %7.2f frames/s  %5.2f %% of a core (user %.2f s, system %.2f s, %.1f s)\n",
                what, f / w, 100 * (u + s) / w, u, s, w }'

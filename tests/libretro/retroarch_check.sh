@@ -62,7 +62,12 @@ retroarch_run() {
     local name=$1 frames=$2 content=$3
     shift 3
     { config; printf '%s\n' "$@"; } >"$out/$name.cfg"
-    if ! HOME=$out MRVOSK_TIME=1000 "${preload[@]}" timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' \
+    # RetroArch copies the core for its second instance to $TMPDIR/retroarch_temp/, one path for
+    # every RetroArch on the machine: a copy written over one another process has loaded crashes
+    # it. Each run gets a folder of its own.
+    mkdir -p "$out/tmp-$name"
+    if ! TMPDIR=$out/tmp-$name HOME=$out MRVOSK_TIME=1000 "${preload[@]}" timeout 120 \
+        xvfb-run -a -s '-screen 0 1024x768x24' \
         retroarch --config="$out/$name.cfg" -L "$core" ${content:+"$content"} --max-frames="$frames" \
         --max-frames-ss --max-frames-ss-path="$out/$name.png" -v >"$out/$name.log" 2>&1; then
         tail -20 "$out/$name.log" >&2
