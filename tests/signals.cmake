@@ -13,7 +13,8 @@ if(NOT have_tools)
     return()
 endif()
 add_test(NAME window.signals_end_a_window_run_with_whole_outputs
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/signals.sh window $<TARGET_FILE:mrvosk>
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+            ${CMAKE_CURRENT_SOURCE_DIR}/checks/signals.sh window $<TARGET_FILE:mrvosk>
             ${CMAKE_CURRENT_BINARY_DIR}/output/signals-window)
 set_tests_properties(window.signals_end_a_window_run_with_whole_outputs PROPERTIES TIMEOUT 120
     LABELS window)

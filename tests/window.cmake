@@ -6,7 +6,8 @@ if(NOT have_tools)
     return()
 endif()
 add_test(NAME window.pause_sleeps_and_the_session_replays
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/pause_check.sh $<TARGET_FILE:mrvosk>
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/window/pause_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/pause-check)
 set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIMEOUT 120)
 # Quick save, quick load and rewind in a live window, then its recording watched, seeked and

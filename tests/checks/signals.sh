@@ -10,7 +10,8 @@
 #   - F12 in a window saves in the pictures folder user-dirs.dirs names, else in the data folder,
 #     and the line names the file.
 #
-#   signals.sh headless|window MRVOSK OUTDIR
+#   signals.sh headless MRVOSK OUTDIR
+#   with_xvfb.sh signals.sh window MRVOSK OUTDIR
 set -euo pipefail
 set -m # background runs get SIGINT as from a terminal, not ignored as a script's jobs are
 mode=$1
@@ -22,22 +23,15 @@ fail() {
     exit 1
 }
 
-xvfb=
 game_pid=
 cleanup() {
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
 
-if [ "$mode" = window ]; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
-    [ -s display.txt ] || fail "Xvfb did not start"
-    export DISPLAY=:$(cat display.txt)
-fi
+# A window run has a display of its own: tests/window/with_xvfb.sh.
+[ "$mode" != window ] || [ -n "${DISPLAY:-}" ] || fail "no display (run under with_xvfb.sh)"
 
 # Leaves the title and level screens and walks east for ever.
 printf '150 down Space\n153 up Space\n300 down Space\n303 up Space\n400 down D\n' >walk.keys

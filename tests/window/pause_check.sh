@@ -5,7 +5,7 @@
 #   - the session's --record file replays headless to the same trace, byte for byte;
 #   - the window's settings are written when it closes.
 #
-#   pause_check.sh MRVOSK OUTDIR
+#   with_xvfb.sh pause_check.sh MRVOSK OUTDIR
 set -euo pipefail
 game=$(realpath "$1")
 out=$2
@@ -15,19 +15,14 @@ fail() {
     exit 1
 }
 
-# A display of our own; Xvfb picks a free number and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>/dev/null &
-xvfb=$!
+# A display of our own: with_xvfb.sh.
+[ -n "${DISPLAY:-}" ] || fail "no display (run under with_xvfb.sh)"
 game_pid=
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
-[ -s display.txt ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat display.txt)
 
 export XDG_CONFIG_HOME=$out/config
 SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record window.keys --trace window.jsonl \
