@@ -19,13 +19,13 @@ struct SdlShutdown {
 int run_window(const Options& options) {
     // A key script is a recording to watch: the window plays it itself, through the timeline.
     KeyLog watched = KeyLog::from_script(read_key_script(options));
-    const std::optional<std::vector<std::uint8_t>> start = read_start_state(options);
+    std::optional<SavedState> start = read_start_state(options);
     const SdlShutdown sdl_shutdown;
     platform::Pc pc(platform::make_paced_time());
     prepare_machine(options, pc);
     // The outputs are opened before the window, so a window that cannot open leaves none behind.
     Session session(options, KeyScript{}, pc);
-    if (start) session.load_state(*start);
+    if (start) session.load_state(std::move(*start));
     session.set_trace_follows_loads(true);
     SessionStates states(session);
     WindowFrontEnd window(options, pc, states, session.recording(), std::move(watched));

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/core/errors.h"
 #include "host/core/input_file.h"
@@ -35,18 +37,19 @@ KeyScript read_key_script(const Options& options) {
     return load_key_script(*options.keys_path);
 }
 
-std::optional<std::vector<std::uint8_t>> read_start_state(const Options& options) {
+std::optional<SavedState> read_start_state(const Options& options) {
     if (!options.load_state_path) return std::nullopt;
     const std::string& path = *options.load_state_path;
     InputFile file(path, "state");
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file.stream()),
                                     std::istreambuf_iterator<char>()};
-    std::uint64_t retrace = 0;
+    std::optional<SavedState> state;
     try {
-        retrace = decode_state(bytes).retrace;
+        state = decode_state(bytes);
     } catch (const StateError& error) {
         throw UsageError("cannot load state " + quoted_input(path) + ": " + error.what());
     }
+    const std::uint64_t retrace = state->retrace;
     const auto refuse_before = [&](const char* option, std::uint64_t wanted, bool at_too) {
         if (wanted < retrace || (at_too && wanted == retrace)) {
             throw UsageError(std::string(option) + " at " + std::to_string(wanted) +
@@ -58,7 +61,7 @@ std::optional<std::vector<std::uint8_t>> read_start_state(const Options& options
     for (const StateSaveRequest& save : options.state_saves) {
         refuse_before("--save-state", save.retrace, false);
     }
-    return bytes;
+    return state;
 }
 
 void prepare_machine(const Options& options, platform::Pc& pc) {
@@ -68,11 +71,11 @@ void prepare_machine(const Options& options, platform::Pc& pc) {
 
 int run_headless(const Options& options) {
     KeyScript script = read_key_script(options);
-    const std::optional<std::vector<std::uint8_t>> start = read_start_state(options);
+    std::optional<SavedState> start = read_start_state(options);
     platform::Pc pc(platform::make_virtual_time());
     prepare_machine(options, pc);
     Session session(options, std::move(script), pc);
-    if (start) session.load_state(*start);
+    if (start) session.load_state(std::move(*start));
     return session.run();
 }
 

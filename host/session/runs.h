@@ -2,12 +2,11 @@
 // host/sdl/ and only in a build with window support (VOSK_WINDOW).
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "host/core/options.h"
 #include "host/input/key_script.h"
+#include "host/state/saved_state.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -20,9 +19,9 @@ int run_window(const Options& options);
 // What every run does before the machine starts: the key script read (so a malformed one stops
 // us before any output is made), the calendar and the string-move mode set.
 KeyScript read_key_script(const Options& options);
-// The --load-state file, read and checked (UsageError "cannot load state 'FILE': reason"), with
-// the shots and saves it leaves unreachable refused; nothing without --load-state.
-std::optional<std::vector<std::uint8_t>> read_start_state(const Options& options);
+// The --load-state file, read and decoded once (UsageError "cannot load state 'FILE': reason"),
+// with the shots and saves it leaves unreachable refused; nothing without --load-state.
+std::optional<SavedState> read_start_state(const Options& options);
 void prepare_machine(const Options& options, platform::Pc& pc);
 
 }  // namespace host

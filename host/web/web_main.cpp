@@ -106,8 +106,7 @@ int run_page(const PageOptions& page) {
     // a headless run's does.
     KeyLog watched;
     if (!page.fast) watched = KeyLog::from_script(std::exchange(script, KeyScript{}));
-    std::optional<std::vector<std::uint8_t>> start;
-    if (options.load_state_path) start = read_start_state(options);
+    std::optional<SavedState> start = read_start_state(options);
 
     auto time = std::make_unique<PageTime>(page.fast ? Pacing::fast : Pacing::wall_clock,
                                            hand_over_to_page);
@@ -115,7 +114,7 @@ int run_page(const PageOptions& page) {
     platform::Pc pc(std::move(time));
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
     Session session(options, std::move(script), pc);
-    if (start) session.load_state(*start);
+    if (start) session.load_state(std::move(*start));
     session.set_trace_follows_loads(true, [](std::uint64_t bytes) { page_trace_cut(bytes); });
     SessionStates states(session);
     WebFrontEnd web(pc, clock, !page.fast, page.stop_after, session.recording(), states, page_slots,
