@@ -6,7 +6,7 @@
 #     ]), back ([), frame advance (F10) in a pause, and a game key that takes over: again the
 #     recording written replays headless to the window's trace.
 #
-#   timeline_check.sh MRVOSK OUTDIR
+#   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR
 set -euo pipefail
 game=$(realpath "$1")
 mkdir -p "$2" && out=$(realpath "$2")
@@ -16,18 +16,14 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>/dev/null &
-xvfb=$!
+# A display of our own: with_xvfb.sh.
+[ -n "${DISPLAY:-}" ] || fail "no display (run under with_xvfb.sh)"
 game_pid=
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
-[ -s display.txt ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat display.txt)
 export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
 
 window=
