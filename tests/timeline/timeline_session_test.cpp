@@ -4,8 +4,6 @@
 // frame a rewind shows is the frame that retrace showed when it was played.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -18,19 +16,13 @@
 #include "host/timeline/host_keys.h"
 #include "host/timeline/timeline_host.h"
 #include "host/timeline/timeline_recording.h"
+#include "program_runner.h"
 
 namespace host {
 namespace {
 
-std::string output_path(const std::string& name) {
-    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
-    return std::string(VOSK_TEST_OUTPUT) + "/" + name;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using host_test::output_path;
+using host_test::read_file;
 
 std::uint64_t frame_hash(const platform::Frame& frame) {
     std::uint64_t hash = 1469598103934665603ull;
