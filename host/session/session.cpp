@@ -247,10 +247,10 @@ void Session::replay_retrace(std::uint64_t retrace) {
 
 void Session::at_pass_top() {
     if (!keeps_states_) return;
-    const bool due = start_point_.point == StartPoint::PowerOn ||
+    const bool due = start_point_.point == StartPoint::power_on ||
                      pc_.retraces() >= start_point_.machine.retraces + kStartPointSpacing;
     if (!due) return;
-    start_point_.point = StartPoint::FrameLoopTop;
+    start_point_.point = StartPoint::frame_loop_top;
     start_point_.machine = pc_.save_state();
     start_point_.game = game_variables_now();
     keys_since_start_.clear();
@@ -293,8 +293,8 @@ void Session::start_replay(SavedState state) {
 }
 
 int Session::enter_game() {
-    return start_point_.point == StartPoint::PowerOn ? vosk::game_main(pc_)
-                                                     : vosk::resume_game(pc_);
+    return start_point_.point == StartPoint::power_on ? vosk::game_main(pc_)
+                                                      : vosk::resume_game(pc_);
 }
 
 void Session::save_due_states(std::uint64_t retrace) {
@@ -340,7 +340,7 @@ int Session::run() {
     vosk::set_trace_listener(pass_watch_.get());
     if (keeps_states_) {
         // Every run starts from the variables' load values, whatever ran in this process before.
-        start_point_ = {StartPoint::PowerOn, pc_.save_state(), game_variables_at_load()};
+        start_point_ = {StartPoint::power_on, pc_.save_state(), game_variables_at_load()};
         restore_game_variables(start_point_.game);
     }
     int exit_code = 0;

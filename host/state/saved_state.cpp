@@ -308,7 +308,7 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     require(parts[0], state.retrace > state.start.machine.retraces && state.retrace <= kLastRetrace,
             "retrace " + std::to_string(state.retrace) + " is not after its start");
     require(parts[1],
-            state.start.point == StartPoint::FrameLoopTop || state.start.machine.retraces == 0,
+            state.start.point == StartPoint::frame_loop_top || state.start.machine.retraces == 0,
             "power-on after retrace 0");
     get_vga(parts[2], state.start.machine.vga);
     get_speaker(parts[3], state.start.machine.speaker);

@@ -18,10 +18,10 @@
 namespace host {
 
 // Where a state's replay starts.
-enum class StartPoint : std::uint8_t { PowerOn = 0, FrameLoopTop = 1 };
+enum class StartPoint : std::uint8_t { power_on = 0, frame_loop_top = 1 };
 
 struct ReplayStart {
-    StartPoint point = StartPoint::PowerOn;
+    StartPoint point = StartPoint::power_on;
     platform::PcState machine;
     std::vector<std::uint8_t> game;  // host/state/game_variables.h
     bool operator==(const ReplayStart&) const = default;

@@ -299,7 +299,7 @@ TEST(StateFile, DecodesToWhatWasEncoded) {
         const SavedState state = decode_state(bytes);
         EXPECT_EQ(state.retrace, retrace);
         EXPECT_EQ(state.start.point,
-                  retrace < 100 ? StartPoint::PowerOn : StartPoint::FrameLoopTop);
+                  retrace < 100 ? StartPoint::power_on : StartPoint::frame_loop_top);
         EXPECT_EQ(encode_state(state), bytes);
     }
 }
