@@ -7,13 +7,18 @@ scripts/serve-web.py, the page tests (tests/web/) and the timing run (bench/web_
   URLs, may be kept for a year; everything else is checked again on every load).
 - `start_chromium(profile)` starts headless Chromium through chromedriver, or raises
   HarnessError with one line that says why it could not.
+- `copy_page(web_dir, site)` lays the built page out in a folder of a test's own, and
+  `PageWatching` is what a page test (a unittest.TestCase with `browser`) asks the page: where
+  the game is, waiting for it, and its trace.
 """
 import functools
 import gzip
 import http.server
 import io
 import os
+import shutil
 import threading
+import time
 import urllib.parse
 
 CHROMEDRIVER = os.environ.get("MRVOSK_CHROMEDRIVER", "/usr/bin/chromedriver")
@@ -124,3 +129,38 @@ def start_chromium(profile, arguments=(), logging=False):
         message = getattr(error, "msg", None) or str(error) or type(error).__name__
         raise HarnessError("cannot start headless Chromium through chromedriver: "
                            + message.strip().splitlines()[0]) from None
+
+
+def copy_page(web_dir, site):
+    """The built page's files (not its folders) in `site`, beside an empty scripts/ folder for
+    the key scripts and states a test serves with it."""
+    os.makedirs(os.path.join(site, "scripts"))
+    for name in os.listdir(web_dir):
+        if os.path.isfile(os.path.join(web_dir, name)):
+            shutil.copy(os.path.join(web_dir, name), site)
+
+
+class PageWatching:
+    """For a unittest.TestCase whose `browser` has the page open."""
+
+    PAGE_TIMEOUT_S = 120
+
+    def status(self):
+        return self.browser.execute_script(
+            "const m = window.mrvosk; return m ? {state: m.state, retrace: m.retrace, "
+            "error: m.error, exitCode: m.exitCode} : {state: 'loading'};")
+
+    def wait_for(self, condition, timeout=None):
+        timeout = timeout or self.PAGE_TIMEOUT_S
+        deadline = time.monotonic() + timeout
+        while True:
+            status = self.status()
+            if condition(status):
+                return status
+            if time.monotonic() > deadline:
+                self.fail(f"the page did not get there in {timeout} s: {status}")
+            time.sleep(0.02)
+
+    def page_trace(self):
+        lines = self.browser.execute_script("return window.mrvosk.trace;")
+        return "".join(line + "\n" for line in lines)

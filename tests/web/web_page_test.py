@@ -16,7 +16,8 @@ import zlib
 from base64 import b64decode
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from page_harness import HarnessError, start_chromium, start_server  # noqa: E402
+from page_harness import (HarnessError, PageWatching, copy_page, start_chromium,  # noqa: E402
+                          start_server)
 
 try:
     from selenium.webdriver.common.action_chains import ActionChains
@@ -36,7 +37,6 @@ SCRIPTS = [
     ("exit_clear", 1228, [200, 285, 297, 340]),
     ("caught", 1023, [60, 95, 120]),
 ]
-PAGE_TIMEOUT_S = 120
 
 
 # --- the native program ---------------------------------------------------------------------
@@ -102,15 +102,12 @@ def start_browser(profile):
         sys.exit(f"web_page_test: {error}")
 
 
-class PageTest(unittest.TestCase):
+class PageTest(PageWatching, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="mrvosk-web-")
         site = os.path.join(cls.work, "site")
-        os.makedirs(os.path.join(site, "scripts"))
-        for name in os.listdir(WEB_DIR):
-            if os.path.isfile(os.path.join(WEB_DIR, name)):
-                shutil.copy(os.path.join(WEB_DIR, name), site)
+        copy_page(WEB_DIR, site)
         for name, _, _ in SCRIPTS:
             shutil.copy(os.path.join(GOLDEN_DIR, name + ".keys"), os.path.join(site, "scripts"))
         cls.site = site
@@ -144,28 +141,9 @@ class PageTest(unittest.TestCase):
         self.browser.get(self.base + query)
         return self.wait_for(lambda s: s["state"] != "loading")
 
-    def status(self):
-        return self.browser.execute_script(
-            "const m = window.mrvosk; return m ? {state: m.state, retrace: m.retrace, "
-            "error: m.error, exitCode: m.exitCode} : {state: 'loading'};")
-
-    def wait_for(self, condition, timeout=PAGE_TIMEOUT_S):
-        deadline = time.monotonic() + timeout
-        while True:
-            status = self.status()
-            if condition(status):
-                return status
-            if time.monotonic() > deadline:
-                self.fail(f"the page did not get there in {timeout} s: {status}")
-            time.sleep(0.02)
-
     def run_to_end(self, query):
         self.open(query)
         return self.wait_for(lambda s: s["state"] in ("ended", "stopped", "failed"))
-
-    def page_trace(self):
-        lines = self.browser.execute_script("return window.mrvosk.trace;")
-        return "".join(line + "\n" for line in lines)
 
     def page_shot(self):
         url = self.browser.execute_script("return window.mrvosk.shot();")

@@ -16,7 +16,8 @@ import unittest
 from base64 import b64decode
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from page_harness import HarnessError, start_chromium, start_server  # noqa: E402
+from page_harness import (HarnessError, PageWatching, copy_page, start_chromium,  # noqa: E402
+                          start_server)
 
 try:
     from selenium.webdriver.common.action_chains import ActionChains
@@ -31,7 +32,6 @@ del sys.argv[1:4]
 SCRIPT, CALENDAR = "exit_clear", 1228
 # Retraces inside a frame-loop pass and at the title screen.
 SAVE_AT = [250, 301, 40]
-PAGE_TIMEOUT_S = 120
 
 
 def run_native(workdir, *args):
@@ -42,15 +42,12 @@ def run_native(workdir, *args):
     return result
 
 
-class StatesTest(unittest.TestCase):
+class StatesTest(PageWatching, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="mrvosk-web-states-")
         cls.site = os.path.join(cls.work, "site")
-        os.makedirs(os.path.join(cls.site, "scripts"))
-        for name in os.listdir(WEB_DIR):
-            if os.path.isfile(os.path.join(WEB_DIR, name)):
-                shutil.copy(os.path.join(WEB_DIR, name), cls.site)
+        copy_page(WEB_DIR, cls.site)
         shutil.copy(os.path.join(GOLDEN_DIR, SCRIPT + ".keys"), os.path.join(cls.site, "scripts"))
         cls.keys = os.path.join(cls.site, "scripts", SCRIPT + ".keys")
         cls.server = start_server(cls.site)
@@ -67,29 +64,10 @@ class StatesTest(unittest.TestCase):
         cls.server.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def status(self):
-        return self.browser.execute_script(
-            "const m = window.mrvosk; return m ? {state: m.state, retrace: m.retrace, "
-            "error: m.error} : {state: 'loading'};")
-
-    def wait_for(self, condition, timeout=PAGE_TIMEOUT_S):
-        deadline = time.monotonic() + timeout
-        while True:
-            status = self.status()
-            if condition(status):
-                return status
-            if time.monotonic() > deadline:
-                self.fail(f"the page did not get there in {timeout} s: {status}")
-            time.sleep(0.02)
-
     def run_to_end(self, query):
         self.browser.get(self.base + query)
         status = self.wait_for(lambda s: s["state"] in ("ended", "stopped", "failed"))
         self.assertEqual(status["state"], "ended", status["error"])
-
-    def page_trace(self):
-        lines = self.browser.execute_script("return window.mrvosk.trace;")
-        return "".join(line + "\n" for line in lines)
 
     def test_a_page_state_is_the_native_state_byte_for_byte(self):
         for retrace in SAVE_AT:
