@@ -8,22 +8,7 @@
 #
 #   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR
 set -euo pipefail
-game=$(realpath "$1")
-mkdir -p "$2" && out=$(realpath "$2")
-rm -rf "$out" && mkdir -p "$out" && cd "$out"
-fail() {
-    echo "timeline_check: $*" >&2
-    exit 1
-}
-
-# A display of our own: with_xvfb.sh.
-[ -n "${DISPLAY:-}" ] || fail "no display (run under with_xvfb.sh)"
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
+source "$(dirname "$0")/window_check.sh" timeline_check "$1" "$2"
 export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
 
 window=
