@@ -4,7 +4,6 @@
 
 #include "host/core/errors.h"
 #include "host/session/runs.h"
-#include "shell/reset.h"
 
 namespace host::libretro {
 
@@ -71,8 +70,6 @@ CoreGame::~CoreGame() {
 
 void CoreGame::run_game() {
     if (!power_off_) {
-        // The game's variables start from their load-time values, as when DOS loads the program.
-        vosk::reset_to_load_state();
         try {
             exit_code_ = session_.run();
         } catch (const std::exception&) {

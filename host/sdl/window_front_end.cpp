@@ -69,9 +69,15 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 // Game keys reach the machine through the timeline, which logs them (and branches off a
-// recording being watched).
+// recording being watched). While rewinding, or once a host key has sent the machine elsewhere
+// (a load, a seek, the rewind's end), the game is not where it will go on from: its keys wait
+// until it plays, in order, so that a key let go of meanwhile is let go of then.
 void WindowFrontEnd::send(const ScanBytes& bytes, bool down) {
-    if (bytes.empty() || target_ == nullptr) return;
+    if (bytes.empty()) return;
+    if (target_ == nullptr || !timeline_.takes_game_keys() || !keys_for_later_.empty()) {
+        keys_for_later_.push_back({bytes, down});
+        return;
+    }
     timeline_.game_key(bytes, down, *target_);
 }
 
@@ -107,12 +113,6 @@ bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {
 
 void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
     if (handle_host_key(key)) return;
-    // While rewinding the game is not where it will go on from: its keys wait until it plays,
-    // so that a key let go of meanwhile is let go of then.
-    if (timeline_.rewinding() || !timeline_.played()) {
-        keys_for_later_.push_back(key);
-        return;
-    }
     send_keys_for_later();
     if (key.type == SDL_KEYDOWN) {
         send(keyboard_.press(usage_of(key.keysym.scancode), key.repeat != 0), true);
@@ -122,7 +122,10 @@ void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
 }
 
 void WindowFrontEnd::send_keys_for_later() {
-    for (const SDL_KeyboardEvent& key : std::exchange(keys_for_later_, {})) handle_key(key);
+    if (target_ == nullptr || !timeline_.takes_game_keys()) return;
+    for (const GameKey& key : std::exchange(keys_for_later_, {})) {
+        timeline_.game_key(key.bytes, key.down, *target_);
+    }
 }
 
 // The pads' controls press and release the keys they stand for, on the same keyboard.
@@ -283,7 +286,7 @@ void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardContro
     }
     if (!timeline_.timeline().on_the_way()) next_rewind_frame_ = Clock::now();
     hold();
-    if (timeline_.played()) {
+    if (timeline_.takes_game_keys()) {
         send_keys_for_later();
         send_gamepad_keys();
     }

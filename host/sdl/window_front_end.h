@@ -72,7 +72,11 @@ class WindowFrontEnd final : public FrontEnd {
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<SDL_Scancode> host_keys_down_;
     // Game keys that came while the game was not playing (a rewind), for when it plays.
-    std::vector<SDL_KeyboardEvent> keys_for_later_;
+    struct GameKey {
+        ScanBytes bytes;
+        bool down;
+    };
+    std::vector<GameKey> keys_for_later_;
     std::optional<DiskSlots> slots_;
     TimelineHost timeline_;
     std::optional<TimelineRecordingFile> recording_;

@@ -338,11 +338,11 @@ void Session::stop_with_error(std::string message) {
 
 int Session::run() {
     vosk::set_trace_listener(pass_watch_.get());
-    if (keeps_states_) {
-        // Every run starts from the variables' load values, whatever ran in this process before.
-        start_point_ = {StartPoint::power_on, pc_.save_state(), game_variables_at_load()};
-        restore_game_variables(start_point_.game);
-    }
+    // Every run starts from the variables' load values, as when DOS loads the program, whatever
+    // ran in this process before: a game that ended on Esc left the key down in its own table.
+    std::vector<std::uint8_t> at_load = game_variables_at_load();
+    restore_game_variables(at_load);
+    if (keeps_states_) start_point_ = {StartPoint::power_on, pc_.save_state(), std::move(at_load)};
     int exit_code = 0;
     for (bool running = true; running;) {
         try {

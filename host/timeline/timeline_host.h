@@ -61,6 +61,10 @@ class TimelineHost {
     void end_retrace();
     // The retrace being served is shown and takes live input.
     bool played() const { return served_ == Timeline::Role::play && !timeline_.rewinding(); }
+    // A game key logged now stays in the timeline: not while rewinding, nor once a host key of
+    // this retrace has sent the machine elsewhere (a load, a seek, the rewind's end), for the
+    // key would be logged at a retrace the timeline no longer goes through.
+    bool takes_game_keys() const { return played() && !timeline_.on_the_way(); }
     bool wants_frame(Clock::time_point now);
     // Sound is heard: a played retrace at real time.
     bool sound_on() const { return played() && player_.real_time() && !player_.paused(); }

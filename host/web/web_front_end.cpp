@@ -54,7 +54,7 @@ WebFrontEnd::KeyKind WebFrontEnd::key_event(std::string_view dom_code, bool down
     const PhysicalKey* key = find_physical_key(dom_code);
     if (key == nullptr) return KeyKind::none;
     if (host_action_for(key->usage)) {
-        host_keys_.push_back({key->usage, down, repeat});
+        host_keys_.push_back({key->usage, down, repeat, next_order_++});
         return KeyKind::host;
     }
     press_or_release(*key, down, repeat);
@@ -97,16 +97,48 @@ void WebFrontEnd::release_keys() {
 }
 
 void WebFrontEnd::send(KeyIdentity key, const ScanBytes& bytes, bool down) {
-    if (!bytes.empty()) pending_.push_back({key, bytes, down});
+    if (!bytes.empty()) pending_.push_back({key, bytes, down, next_order_++});
 }
 
-// The timeline's keys act at a retrace, between the machine's steps, as the window's do.
-void WebFrontEnd::take_host_keys() {
+// The keys since the last retrace act now, in the order they came, as the window's events do: a
+// host key acts at once; the game's keys are logged until one has to wait (the machine rewinds,
+// a host key sent it elsewhere, or the key's press came in this same retrace), and then every
+// game key after it waits as well.
+void WebFrontEnd::take_keys(platform::KeyboardController& keyboard) {
     const auto now = Clock::now();
-    for (const HostKeyEvent& key : std::exchange(host_keys_, {})) {
-        timeline_.host_key(key.usage, key.down, key.repeat, now);
+    const std::vector<HostKeyEvent> host_keys = std::exchange(host_keys_, {});
+    std::size_t host = 0;
+    std::size_t taken = 0;
+    bool games_wait = false;
+    for (std::size_t game = 0; host < host_keys.size() || game < pending_.size();) {
+        const bool host_next =
+            game == pending_.size() ||
+            (host < host_keys.size() && host_keys[host].order < pending_[game].order);
+        if (host_next) {
+            const HostKeyEvent& key = host_keys[host++];
+            timeline_.host_key(key.usage, key.down, key.repeat, now);
+            continue;
+        }
+        games_wait = games_wait || !takes_game_key(game);
+        if (!games_wait) {
+            timeline_.game_key(pending_[game].bytes, pending_[game].down, keyboard);
+            taken = game + 1;
+        }
+        ++game;
     }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
     if (state_file_) timeline_.load_state_file(*std::exchange(state_file_, std::nullopt), now);
+}
+
+// A release whose press was taken in this same retrace waits for the next one, or the game
+// would never see the key down.
+bool WebFrontEnd::takes_game_key(std::size_t pending) const {
+    if (!timeline_.takes_game_keys()) return false;
+    const PendingKey& key = pending_[pending];
+    const auto pressed_now = [&](const PendingKey& earlier) {
+        return earlier.down && earlier.key == key.key;
+    };
+    return key.down || std::none_of(pending_.begin(), pending_.begin() + pending, pressed_now);
 }
 
 void WebFrontEnd::show_picture(const platform::Frame& frame) {
@@ -164,7 +196,7 @@ void WebFrontEnd::state_loaded(std::uint64_t retrace) {
 // Keys pressed since the last retrace reach the machine now, as a key script's events do.
 void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
     timeline_.begin_retrace(retrace, keyboard, pc_.last_frame());
-    if (timeline_.played() || timeline_.rewinding()) take_host_keys();
+    if (timeline_.played() || timeline_.rewinding()) take_keys(keyboard);
     if (timeline_.rewinding()) {
         // The stretch's frames are shown while the machine stands still, or it replays the
         // stretch before first (its keyframe is loaded at the end of this retrace).
@@ -173,24 +205,8 @@ void WebFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardControlle
         holding_ = timeline_.timeline().rewind_frame_ready();
     } else {
         holding_ = timeline_.paused();
-        if (timeline_.played()) queue_game_keys(keyboard);
     }
     set_pace();
-}
-
-void WebFrontEnd::queue_game_keys(platform::KeyboardController& keyboard) {
-    std::size_t taken = 0;
-    for (; taken < pending_.size(); ++taken) {
-        const PendingKey& key = pending_[taken];
-        const auto pressed_now = [&](const PendingKey& earlier) {
-            return earlier.down && earlier.key == key.key;
-        };
-        if (!key.down && std::any_of(pending_.begin(), pending_.begin() + taken, pressed_now)) {
-            break;
-        }
-        timeline_.game_key(key.bytes, key.down, keyboard);
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 void WebFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,

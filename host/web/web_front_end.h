@@ -79,18 +79,21 @@ class WebFrontEnd final : public FrontEnd {
     void state_loaded(std::uint64_t retrace) override;
 
   private:
+    // The host's keys and the game's are kept apart but act in the order they came.
+    using KeyOrder = std::uint64_t;
     struct HostKeyEvent {
         KeyUsage usage;
         bool down;
         bool repeat;
+        KeyOrder order;
     };
     // The player's pause and rewind: the machine stands still at its next wait while the page
     // shows frames (PageTime's hold); what to wait, or a negative number to go on.
     double hold_step();
-    void take_host_keys();
+    void take_keys(platform::KeyboardController& keyboard);
+    bool takes_game_key(std::size_t pending) const;
     void set_pace();
     void show_picture(const platform::Frame& frame);
-    void queue_game_keys(platform::KeyboardController& keyboard);
     // Which key an event is of, so that its press and its release can be told to belong
     // together: a physical key's usage, or a raw byte's make code above them.
     using KeyIdentity = unsigned;
@@ -103,6 +106,7 @@ class WebFrontEnd final : public FrontEnd {
         KeyIdentity key;
         ScanBytes bytes;
         bool down;
+        KeyOrder order;
     };
 
     platform::Pc& pc_;
@@ -114,6 +118,7 @@ class WebFrontEnd final : public FrontEnd {
     GamepadKeys pads_;
     std::vector<PendingKey> pending_;
     std::vector<HostKeyEvent> host_keys_;
+    KeyOrder next_order_ = 0;
     std::optional<std::vector<std::uint8_t>> state_file_;
     TimelineHost timeline_;
     std::optional<TimelineRecordingFile> recording_;

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "host/core/options.h"
+#include "host/input/key_script.h"
 #include "host/output/trace_format.h"
+#include "host/session/session.h"
+#include "program_runner.h"
 #include "shell/reset.h"
 #include "tests/game/shell_harness.h"
 
@@ -47,6 +51,30 @@ TEST(GameReset, AGameAfterAResetIsTheGameOfAFreshProcess) {
     const std::vector<std::string> after_reset = play_reference_game();
     ASSERT_EQ(fresh.size(), after_reset.size());
     for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(fresh[i], after_reset[i]) << i;
+}
+
+// A session is a program run: the one before it in this process (the fuzzers, the tests, a core
+// that RetroArch restarts) must leave nothing behind. The game ends on Esc, which stays down in
+// its own key table.
+std::string session_trace(const std::string& tag) {
+    Options options;
+    options.headless = true;
+    options.trace_path = host_test::output_path(tag);
+    {
+        platform::Pc pc(platform::make_virtual_time());
+        pc.set_calendar_base(1228);
+        Session session(
+            options, load_key_script(std::string(VOSK_TEST_DATA) + "/golden/exit_clear.keys"), pc);
+        EXPECT_EQ(session.run(), 0);
+    }
+    return host_test::read_file(*options.trace_path);
+}
+
+TEST(GameReset, EverySessionStartsFromTheLoadState) {
+    const std::string first = session_trace("reset_first.jsonl");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == session_trace("reset_second.jsonl"))
+        << "reset_first.jsonl and reset_second.jsonl differ";
 }
 
 }  // namespace

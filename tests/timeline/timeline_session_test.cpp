@@ -81,11 +81,19 @@ class Player final : public FrontEnd {
         if (host_.rewinding()) return rewind();
         if (!host_.played()) return;
         ++step_;
+        // A timeline key may come before the game's keys of the same retrace; those then wait,
+        // as the window's and the page's do, until the timeline takes them.
+        const bool acts = step_ > 160 && step_ < 1690;
+        const bool act_first = acts && random_() % 2 == 0;
+        if (act_first) maybe_act();
         const auto [first, end] = presses_.equal_range(step_);
-        for (auto it = first; it != end; ++it) {
-            host_.game_key(it->second, (it->second[0] & 0x80) == 0, keyboard);
+        for (auto it = first; it != end; ++it) waiting_.push_back(it->second);
+        if (host_.takes_game_keys()) {
+            for (const ScanBytes& key : std::exchange(waiting_, {})) {
+                host_.game_key(key, (key[0] & 0x80) == 0, keyboard);
+            }
         }
-        if (step_ > 160 && step_ < 1690) maybe_act();
+        if (acts && !act_first) maybe_act();
     }
     void state_loaded(std::uint64_t retrace) override { host_.arrive(retrace, pc_.last_frame()); }
     bool wants_frame(std::uint64_t) override {
@@ -174,6 +182,7 @@ class Player final : public FrontEnd {
     TimelineRecordingFile recording_;
     std::mt19937 random_;
     std::multimap<std::uint64_t, ScanBytes> presses_;
+    std::vector<ScanBytes> waiting_;
     std::map<std::uint64_t, std::uint64_t> shown_;
     std::uint64_t step_ = 0;
     int rewind_left_ = 0;

@@ -103,6 +103,13 @@ class StatesTest(PageWatching, unittest.TestCase):
     def press(self, key, hold_s=0.15):
         ActionChains(self.browser).key_down(key).pause(hold_s).key_up(key).perform()
 
+    def at_once(self, *events):
+        """Key events in one go, as a busy page gets them: all before the next retrace."""
+        self.browser.execute_script(
+            "for (const [type, code] of arguments[0])"
+            "  window.dispatchEvent(new KeyboardEvent(type, {code, bubbles: true}));",
+            [list(event) for event in events])
+
     def test_quick_save_load_and_rewind_end_on_a_recording_that_replays_the_page(self):
         self.browser.get(self.base + "?time=1000&trace=1")
         self.wait_for(lambda s: s["retrace"] >= 60)
@@ -117,10 +124,13 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.press("s", 0.6)
         self.press(Keys.F4)  # back to the save
         time.sleep(0.3)
-        self.press("a", 0.5)
-        self.press(Keys.BACKSPACE, 0.8)  # rewind over the A
-        time.sleep(0.3)
-        self.press("w", 0.5)
+        # A key and the rewind's start in one retrace: the rewind goes back over the key.
+        self.at_once(("keydown", "KeyA"), ("keydown", "Backspace"))
+        time.sleep(0.8)
+        # The rewind's end and the keys after it in one retrace: they act where the game goes on.
+        self.at_once(("keyup", "Backspace"), ("keyup", "KeyA"), ("keydown", "KeyW"))
+        time.sleep(0.5)
+        self.at_once(("keyup", "KeyW"))
         time.sleep(0.3)
         self.press(Keys.ESCAPE)
         status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
