@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace host {
 namespace {
@@ -89,6 +90,29 @@ std::vector<ScanBytes> Set1Keyboard::release_all() {
         if (!bytes.empty()) breaks.push_back(std::move(bytes));
     }
     return breaks;
+}
+
+void Set1KeysDown::feed(std::uint8_t byte) {
+    constexpr std::uint8_t kPausePrefix = 0xE1;
+    constexpr int kPauseBytesAfterPrefix = 5;  // E1 1D 45 E1 9D C5
+    if (pause_bytes_left_ > 0) {
+        --pause_bytes_left_;
+        return;
+    }
+    if (byte == kPausePrefix) {
+        pause_bytes_left_ = kPauseBytesAfterPrefix;
+        return;
+    }
+    if (byte == 0xE0) {
+        prefixed_ = true;
+        return;
+    }
+    const bool prefixed = std::exchange(prefixed_, false);
+    const std::uint8_t code = byte & 0x7F;
+    if (prefixed && (code == 0x2A || code == 0x36)) return;  // a fake shift
+    const ScanBytes key = prefixed ? ScanBytes{0xE0, code} : ScanBytes{code};
+    std::erase(down_, key);
+    if ((byte & 0x80) == 0) down_.push_back(key);
 }
 
 }  // namespace host

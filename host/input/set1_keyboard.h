@@ -35,4 +35,19 @@ class Set1Keyboard {
     std::vector<KeyUsage> held_;
 };
 
+// The keys a stream of set-1 bytes leaves down, each as its make (0xE0 and the code, or the
+// code alone), in the order pressed: what a keyboard handler that keeps a table of keys down
+// believes after reading them. The fake shifts around the grey keys and the Pause sequence leave
+// nothing down.
+class Set1KeysDown {
+  public:
+    void feed(std::uint8_t byte);
+    const std::vector<ScanBytes>& down() const { return down_; }
+
+  private:
+    bool prefixed_ = false;
+    int pause_bytes_left_ = 0;
+    std::vector<ScanBytes> down_;
+};
+
 }  // namespace host

@@ -289,6 +289,9 @@ void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardContro
     if (timeline_.takes_game_keys()) {
         send_keys_for_later();
         send_gamepad_keys();
+        for (const ScanBytes& bytes : timeline_.breaks_of_keys_let_go(keyboard_.held_keys())) {
+            send(bytes, false);
+        }
     }
     set_pace();
     target_ = nullptr;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "host/core/errors.h"
+#include "host/input/set1_keyboard.h"
 #include "host/picture/pause_overlay.h"
 #include "host/picture/timeline_overlay.h"
 
@@ -34,11 +36,13 @@ void TimelineHost::begin_retrace(std::uint64_t retrace, platform::KeyboardContro
                                  const platform::Frame& frame) {
     timeline_.begin_retrace(retrace, keyboard, frame);
     served_ = timeline_.role();
+    if (served_ != Timeline::Role::play || timeline_.rewinding()) went_elsewhere_ = true;
 }
 
 void TimelineHost::arrive(std::uint64_t retrace, const platform::Frame& frame) {
     timeline_.arrive(retrace, frame);
     served_ = timeline_.role();
+    went_elsewhere_ = true;
 }
 
 // A recording being watched has its seek keyframes computed ahead once the first is taken.
@@ -116,6 +120,30 @@ void TimelineHost::seek_by(std::int64_t retraces) {
 void TimelineHost::game_key(const ScanBytes& bytes, bool down,
                             platform::KeyboardController& keyboard) {
     timeline_.player_key(bytes, down, keyboard);
+}
+
+std::vector<ScanBytes> TimelineHost::breaks_of_keys_let_go(std::span<const KeyUsage> held) {
+    if (!takes_game_keys() || timeline_.watching() || !std::exchange(went_elsewhere_, false)) {
+        return {};
+    }
+    Set1KeysDown game;
+    for (const LoggedKey& key : timeline_.keys().keys()) {
+        for (const std::uint8_t byte : key.bytes) game.feed(byte);
+    }
+    const auto held_by_player = [&](const ScanBytes& make) {
+        return std::any_of(held.begin(), held.end(), [&](KeyUsage usage) {
+            const PhysicalKey* key = find_physical_key(usage);
+            return key != nullptr && make == (key->prefix != 0 ? ScanBytes{key->prefix, key->code}
+                                                               : ScanBytes{key->code});
+        });
+    };
+    std::vector<ScanBytes> breaks;
+    for (ScanBytes make : game.down()) {
+        if (held_by_player(make)) continue;
+        make.back() |= 0x80;
+        breaks.push_back(std::move(make));
+    }
+    return breaks;
 }
 
 // --- quick save and load -----------------------------------------------------------------------

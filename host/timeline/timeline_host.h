@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "host/input/physical_keys.h"
@@ -77,6 +78,11 @@ class TimelineHost {
     bool host_key(KeyUsage usage, bool down, bool repeat, Clock::time_point now);
     // A game key: it reaches the game, and while watching it takes over.
     void game_key(const ScanBytes& bytes, bool down, platform::KeyboardController& keyboard);
+    // Once the timeline has gone elsewhere (a rewind, a load, a seek) and plays again, the game's
+    // own table of keys down is that of the retrace it goes on from: the breaks of the keys down
+    // there that the player (`held`, the keys the host holds down) has let go of since. Empty at
+    // other times, and while watching, where the keys are the recording's.
+    std::vector<ScanBytes> breaks_of_keys_let_go(std::span<const KeyUsage> held);
 
     // --- standing still -----------------------------------------------------------------------
     // The player's pause (or the frame advance's), while the machine has nowhere to go.
@@ -106,6 +112,7 @@ class TimelineHost {
 
     TimelineMachine& machine_;
     Timeline timeline_;
+    bool went_elsewhere_ = false;
     SlotStore* slots_;
     PlayerControls player_;
     int slot_ = 1;

@@ -127,6 +127,11 @@ void WebFrontEnd::take_keys(platform::KeyboardController& keyboard) {
         ++game;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (pending_.empty()) {
+        for (const ScanBytes& bytes : timeline_.breaks_of_keys_let_go(keyboard_.held_keys())) {
+            timeline_.game_key(bytes, false, keyboard);
+        }
+    }
     if (state_file_) timeline_.load_state_file(*std::exchange(state_file_, std::nullopt), now);
 }
 

@@ -81,6 +81,39 @@ TEST(Set1Keyboard, KeysThePcLacksSendNothing) {
     EXPECT_EQ(kb.release(key(SDL_SCANCODE_AUDIOPLAY)), ScanBytes{});
 }
 
+// What a handler keeping a table of keys down makes of the keyboard's bytes: the keys held, by
+// their own makes; fake shifts, Pause and Ctrl+Break leave nothing down.
+TEST(Set1KeysDown, TheKeyboardsBytesLeaveItsHeldKeysDown) {
+    struct Step {
+        SDL_Scancode scancode;
+        bool down;
+        std::vector<ScanBytes> left_down;
+    };
+    const std::vector<Step> steps = {
+        {SDL_SCANCODE_LSHIFT, true, {{0x2A}}},
+        {SDL_SCANCODE_LEFT, true, {{0x2A}, {0xE0, 0x4B}}},
+        {SDL_SCANCODE_W, true, {{0x2A}, {0xE0, 0x4B}, {0x11}}},
+        {SDL_SCANCODE_PAUSE, true, {{0x2A}, {0xE0, 0x4B}, {0x11}}},
+        {SDL_SCANCODE_LEFT, false, {{0x2A}, {0x11}}},
+        {SDL_SCANCODE_RSHIFT, true, {{0x2A}, {0x11}, {0x36}}},
+        {SDL_SCANCODE_HOME, true, {{0x2A}, {0x11}, {0x36}, {0xE0, 0x47}}},
+        {SDL_SCANCODE_LSHIFT, false, {{0x11}, {0x36}, {0xE0, 0x47}}},
+        {SDL_SCANCODE_HOME, false, {{0x11}, {0x36}}},
+        {SDL_SCANCODE_LCTRL, true, {{0x11}, {0x36}, {0x1D}}},
+        {SDL_SCANCODE_PAUSE, true, {{0x11}, {0x36}, {0x1D}}},
+        {SDL_SCANCODE_W, false, {{0x36}, {0x1D}}},
+    };
+    Set1Keyboard kb;
+    Set1KeysDown table;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const ScanBytes bytes =
+            step.down ? kb.press(key(step.scancode), false) : kb.release(key(step.scancode));
+        for (const std::uint8_t byte : bytes) table.feed(byte);
+        EXPECT_EQ(table.down(), step.left_down) << "step " << i;
+    }
+}
+
 // The browser names keys by KeyboardEvent.code; the table must give each name the key SDL means.
 TEST(PhysicalKeys, BrowserCodesNameTheSameKeysAsSdlScancodes) {
     const std::pair<std::string_view, SDL_Scancode> cases[] = {

@@ -139,6 +139,14 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.assertNotIn(" S\n", recorded, "the load dropped the keys after the save")
         self.assertNotIn("down A\n", recorded, "the rewind dropped the keys it went back over")
         self.assertIn("down W\n", recorded)
+        # The rewind went back to where D was still down: the game lets go of it there too.
+        down = set()
+        for line in recorded.splitlines():
+            if line.startswith("#"):
+                continue
+            _, kind, name = line.split()
+            (down.add if kind == "down" else down.discard)(name)
+        self.assertEqual(down - {"Esc"}, set(), "keys the player let go of stay down in the game")
         with open(os.path.join(self.work, "live.keys"), "w") as f:
             f.write(recorded)
         run_native(self.work, "--time", "1000", "--keys", "live.keys", "--trace", "live.jsonl")
