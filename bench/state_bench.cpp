@@ -17,6 +17,7 @@
 #include "host/input/key_script.h"
 #include "host/session/session.h"
 #include "host/state/saved_state.h"
+#include "host/state/zlib_stream.h"
 
 namespace {
 
@@ -112,8 +113,23 @@ void BM_StateLoad(benchmark::State& st) {
     count_state(st, bytes);
 }
 
+// The two checksums a state file carries (the zlib stream's Adler-32 and the file's CRC-32), over
+// the bytes of a stored state of the walk, as a libretro core's save and load run them: the most
+// of what a run-ahead in one instance costs beyond the game.
+void BM_StateChecksum(benchmark::State& st) {
+    const Bytes bytes =
+        host::encode_state(host::decode_state(state_at(21031)), host::StateCompression::stored);
+    const bool crc = st.range(0) == 1;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(crc ? host::crc32(bytes) : host::adler32(bytes));
+    }
+    st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * bytes.size()));
+    st.SetLabel(crc ? "crc32" : "adler32");
+}
+
 // Retraces of the walk, each in a pass like any other: a minute, five and ten minutes in.
 BENCHMARK(BM_StateSave)->Arg(4217)->Arg(21031)->Arg(42043)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateChecksum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StateLoad)->Arg(4217)->Arg(21031)->Arg(42043)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

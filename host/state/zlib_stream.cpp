@@ -388,21 +388,45 @@ std::array<std::uint32_t, 256> crc_table() {
 
 }  // namespace
 
+// Sixteen lanes, lane l taking bytes l, l + 16, l + 32, ...: over k chunks of sixteen, a grows
+// by the sum of all the lanes' sums and b by 16 k a plus the bytes weighted by how many bytes
+// follow them, which the lanes' running sums of sums give without any chain from byte to byte,
+// so that the compiler can use the vector units.
 std::uint32_t adler32(std::span<const std::uint8_t> data) {
     constexpr std::uint32_t kModulus = 65521;
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    // 5552 bytes is the most that can be summed before b could overflow 32 bits.
-    for (std::size_t start = 0; start < data.size(); start += 5552) {
-        const std::size_t end = std::min(data.size(), start + 5552);
-        for (std::size_t i = start; i < end; ++i) {
-            a += data[i];
-            b += a;
+    constexpr std::size_t kLanes = 16;
+    // Keeps the lanes' sums of sums within 32 bits.
+    constexpr std::size_t kChunksAtOnce = 347;
+    std::uint64_t a = 1;
+    std::uint64_t b = 0;
+    std::size_t at = 0;
+    while (data.size() - at >= kLanes) {
+        const std::size_t chunks = std::min(kChunksAtOnce, (data.size() - at) / kLanes);
+        std::array<std::uint32_t, kLanes> sums{};
+        std::array<std::uint32_t, kLanes> sums_of_sums{};
+        const std::uint8_t* bytes = data.data() + at;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk, bytes += kLanes) {
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                sums[lane] += bytes[lane];
+                sums_of_sums[lane] += sums[lane];
+            }
         }
-        a %= kModulus;
-        b %= kModulus;
+        at += chunks * kLanes;
+        std::uint64_t added = 0;
+        std::uint64_t weighted = 0;
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            added += sums[lane];
+            weighted +=
+                kLanes * std::uint64_t{sums_of_sums[lane]} - lane * std::uint64_t{sums[lane]};
+        }
+        b = (b + chunks * kLanes * a + weighted) % kModulus;
+        a = (a + added) % kModulus;
     }
-    return b << 16 | a;
+    for (; at < data.size(); ++at) {
+        a += data[at];
+        b += a;
+    }
+    return static_cast<std::uint32_t>(b % kModulus << 16 | a % kModulus);
 }
 
 // Table k holds the CRC of a byte followed by k zero bytes, so sixteen bytes are folded in at

@@ -437,6 +437,31 @@ TEST(StateFile, TheWideChecksumIsTheByteAtATimeOne) {
     }
 }
 
+// The Adler-32 sixteen lanes at a time is the byte-at-a-time one, for lengths around the lanes
+// and the blocks the sums are reduced after, and at the largest sums (all bytes 0xFF).
+TEST(StateFile, TheLaneWiseAdlerIsTheByteAtATimeOne) {
+    const auto byte_at_a_time = [](std::span<const std::uint8_t> data) {
+        std::uint32_t a = 1;
+        std::uint32_t b = 0;
+        for (const std::uint8_t byte : data) {
+            a = (a + byte) % 65521;
+            b = (b + a) % 65521;
+        }
+        return b << 16 | a;
+    };
+    std::mt19937 random(9);
+    Bytes noise(300'000);
+    for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+    const Bytes full(300'000, 0xFF);
+    for (const Bytes* data : std::array<const Bytes*, 2>{&noise, &full}) {
+        for (const std::size_t size :
+             {0u, 1u, 15u, 16u, 17u, 255u, 5551u, 5552u, 5553u, 5568u, 11104u, 99999u, 300000u}) {
+            const std::span<const std::uint8_t> part = std::span(*data).first(size);
+            ASSERT_EQ(adler32(part), byte_at_a_time(part)) << size << " bytes";
+        }
+    }
+}
+
 TEST(StateFile, TheRecordingOfALoadedRunNamesItsState) {
     const std::string path = host_test::output_path("state_recording.keys");
     {
