@@ -62,9 +62,7 @@ constexpr std::array kNamedKeys = {
 };
 
 ScanBytes make_of(const NamedKey& key) {
-    const PhysicalKey* physical = find_physical_key(key.dom_code);
-    if (physical->prefix != 0) return {physical->prefix, physical->code};
-    return {physical->code};
+    return host::make_of(*find_physical_key(key.dom_code));
 }
 
 }  // namespace

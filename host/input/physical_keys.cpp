@@ -141,4 +141,8 @@ const PhysicalKey* find_physical_key(std::string_view dom_code) {
     return it == kKeys.end() ? nullptr : &*it;
 }
 
+ScanBytes make_of(const PhysicalKey& key) {
+    return key.prefix != 0 ? ScanBytes{key.prefix, key.code} : ScanBytes{key.code};
+}
+
 }  // namespace host

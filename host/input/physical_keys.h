@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "host/input/key_names.h"
+
 namespace host {
 
 // A key's USB HID usage on the keyboard page (0x07).
@@ -45,5 +47,7 @@ std::span<const PhysicalKey> physical_keys();
 // nullptr for a key the PC keyboard lacks.
 const PhysicalKey* find_physical_key(KeyUsage usage);
 const PhysicalKey* find_physical_key(std::string_view dom_code);
+// What the key sends going down, without the fake shifts some keys add while a shift is held.
+ScanBytes make_of(const PhysicalKey& key);
 
 }  // namespace host

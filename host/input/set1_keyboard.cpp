@@ -7,11 +7,6 @@
 namespace host {
 namespace {
 
-ScanBytes own_make(const PhysicalKey& key) {
-    if (key.prefix != 0) return {key.prefix, key.code};
-    return {key.code};
-}
-
 void append(ScanBytes& to, std::initializer_list<std::uint8_t> bytes) {
     to.insert(to.end(), bytes);
 }
@@ -58,7 +53,7 @@ ScanBytes Set1Keyboard::press(KeyUsage key, bool repeat) {
         if (lshift) append(bytes, {0xE0, 0xAA});
         if (rshift) append(bytes, {0xE0, 0xB6});
     }
-    const ScanBytes make = own_make(*entry);
+    const ScanBytes make = make_of(*entry);
     bytes.insert(bytes.end(), make.begin(), make.end());
     return bytes;
 }
@@ -75,7 +70,7 @@ ScanBytes Set1Keyboard::release(KeyUsage key) {
         }
         return {0xE0, 0xB7, 0xE0, 0xAA};
     }
-    ScanBytes bytes = break_bytes_for(own_make(*entry));
+    ScanBytes bytes = break_bytes_for(make_of(*entry));
     if (entry->kind != KeyKind::plain) {
         if (held(usage::kRightShift)) append(bytes, {0xE0, 0x36});
         if (held(usage::kLeftShift)) append(bytes, {0xE0, 0x2A});

@@ -133,8 +133,7 @@ std::vector<ScanBytes> TimelineHost::breaks_of_keys_let_go(std::span<const KeyUs
     const auto held_by_player = [&](const ScanBytes& make) {
         return std::any_of(held.begin(), held.end(), [&](KeyUsage usage) {
             const PhysicalKey* key = find_physical_key(usage);
-            return key != nullptr && make == (key->prefix != 0 ? ScanBytes{key->prefix, key->code}
-                                                               : ScanBytes{key->code});
+            return key != nullptr && make_of(*key) == make;
         });
     };
     std::vector<ScanBytes> breaks;

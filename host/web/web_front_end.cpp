@@ -66,9 +66,7 @@ bool WebFrontEnd::named_key(std::string_view name, bool down) {
     const std::optional<ScanBytes> make = make_bytes_for_key(name);
     if (!make) return false;
     for (const PhysicalKey& key : physical_keys()) {
-        const ScanBytes own =
-            key.prefix != 0 ? ScanBytes{key.prefix, key.code} : ScanBytes{key.code};
-        if (own == *make) return press_or_release(key, down, false);
+        if (make_of(key) == *make) return press_or_release(key, down, false);
     }
     return false;
 }
