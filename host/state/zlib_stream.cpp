@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/state/checksums_x86.h"
 #include "host/state/state_error.h"
 
 namespace host {
@@ -392,13 +393,14 @@ std::array<std::uint32_t, 256> crc_table() {
 // by the sum of all the lanes' sums and b by 16 k a plus the bytes weighted by how many bytes
 // follow them, which the lanes' running sums of sums give without any chain from byte to byte,
 // so that the compiler can use the vector units.
-std::uint32_t adler32(std::span<const std::uint8_t> data) {
+// `adler` taken on over `data`.
+static std::uint32_t adler32_by_lanes(std::uint32_t adler, std::span<const std::uint8_t> data) {
     constexpr std::uint32_t kModulus = 65521;
     constexpr std::size_t kLanes = 16;
     // Keeps the lanes' sums of sums within 32 bits.
     constexpr std::size_t kChunksAtOnce = 347;
-    std::uint64_t a = 1;
-    std::uint64_t b = 0;
+    std::uint64_t a = adler & 0xFFFF;
+    std::uint64_t b = adler >> 16;
     std::size_t at = 0;
     while (data.size() - at >= kLanes) {
         const std::size_t chunks = std::min(kChunksAtOnce, (data.size() - at) / kLanes);
@@ -427,6 +429,23 @@ std::uint32_t adler32(std::span<const std::uint8_t> data) {
         b += a;
     }
     return static_cast<std::uint32_t>(b % kModulus << 16 | a % kModulus);
+}
+
+std::uint32_t adler32_by_lanes(std::span<const std::uint8_t> data) {
+    return adler32_by_lanes(1, data);
+}
+
+// Thirty-two bytes at a time by the vector instructions where the processor has them, the last
+// few through the lanes.
+std::uint32_t adler32(std::span<const std::uint8_t> data) {
+    static const bool vector = adler32_vector_available();
+    std::uint32_t adler = 1;
+    std::size_t summed = 0;
+    if (vector) {
+        summed = data.size() / 32 * 32;
+        adler = adler32_vector(adler, data.first(summed));
+    }
+    return adler32_by_lanes(adler, data.subspan(summed));
 }
 
 // Table k holds the CRC of a byte followed by k zero bytes, so sixteen bytes are folded in at
@@ -460,9 +479,9 @@ static std::uint32_t fold(const CrcTables& t, std::size_t first, std::uint32_t w
            t[first + 1][(word >> 16) & 0xFF] ^ t[first][word >> 24];
 }
 
-std::uint32_t crc32(std::span<const std::uint8_t> data) {
+// The register (not inverted) taken on over `data`, sixteen bytes at a time through the tables.
+static std::uint32_t crc32_by_tables(std::uint32_t c, std::span<const std::uint8_t> data) {
     static const CrcTables t = crc_tables();
-    std::uint32_t c = 0xFFFFFFFFu;
     std::size_t at = 0;
     for (; at + 16 <= data.size(); at += 16) {
         const std::uint8_t* bytes = data.data() + at;
@@ -470,7 +489,24 @@ std::uint32_t crc32(std::span<const std::uint8_t> data) {
             fold(t, 4, little_word(bytes + 8)) ^ fold(t, 0, little_word(bytes + 12));
     }
     for (; at < data.size(); ++at) c = t[0][(c ^ data[at]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return c;
+}
+
+std::uint32_t crc32_by_tables(std::span<const std::uint8_t> data) {
+    return crc32_by_tables(0xFFFFFFFFu, data) ^ 0xFFFFFFFFu;
+}
+
+// Folded by carry-less multiplication where the processor can, the last few bytes by the tables.
+std::uint32_t crc32(std::span<const std::uint8_t> data) {
+    static const bool folding = crc32_folding_available();
+    constexpr std::size_t kFoldedAtLeast = 64;
+    std::uint32_t c = 0xFFFFFFFFu;
+    std::size_t folded = 0;
+    if (folding && data.size() >= kFoldedAtLeast) {
+        folded = data.size() / 16 * 16;
+        c = crc32_fold(c, data.first(folded));
+    }
+    return crc32_by_tables(c, data.subspan(folded)) ^ 0xFFFFFFFFu;
 }
 
 std::vector<std::uint8_t> zlib_store(std::span<const std::uint8_t> data) {

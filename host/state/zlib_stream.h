@@ -22,6 +22,10 @@ std::vector<std::uint8_t> zlib_store(std::span<const std::uint8_t> data);
 std::vector<std::uint8_t> zlib_decompress(std::span<const std::uint8_t> stream, std::size_t size);
 
 std::uint32_t adler32(std::span<const std::uint8_t> data);
+// The same sum in portable code alone, as every machine can: what the faster path must give.
+std::uint32_t adler32_by_lanes(std::span<const std::uint8_t> data);
 std::uint32_t crc32(std::span<const std::uint8_t> data);
+// The same CRC through the tables alone, as every machine can: what the faster path must give.
+std::uint32_t crc32_by_tables(std::span<const std::uint8_t> data);
 
 }  // namespace host

@@ -395,8 +395,7 @@ TEST(StateFile, OurZlibStreamIsZlibs) {
 }
 
 // The stored-block stream (for the libretro core's states in memory) reads back as the
-// compressed one does, a state in it decodes to the same state, and the checksum sixteen bytes at
-// a time is the byte-at-a-time CRC for every length and alignment.
+// compressed one does, and a state in it decodes to the same state.
 TEST(StateFile, StoredBlocksReadBackAsTheCompressedStreamDoes) {
     std::mt19937 random(17);
     for (const std::size_t size : {0u, 1u, 65535u, 65536u, 200000u}) {
@@ -414,6 +413,9 @@ TEST(StateFile, StoredBlocksReadBackAsTheCompressedStreamDoes) {
     }
 }
 
+// Both ways to the CRC, folded by carry-less multiplication (where this processor can) and
+// sixteen bytes at a time through the tables, are the byte-at-a-time CRC for every alignment and
+// for every length around the sixteen- and sixty-four-byte steps.
 TEST(StateFile, TheWideChecksumIsTheByteAtATimeOne) {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -430,16 +432,18 @@ TEST(StateFile, TheWideChecksumIsTheByteAtATimeOne) {
     Bytes data(4099);
     for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>(random());
     for (std::size_t from = 0; from < 9; ++from) {
-        for (std::size_t size = 0; from + size <= data.size(); size += size < 40 ? 1 : 997) {
+        for (std::size_t size = 0; from + size <= data.size(); size += size < 200 ? 1 : 997) {
             const std::span<const std::uint8_t> part = std::span(data).subspan(from, size);
             ASSERT_EQ(crc32(part), byte_at_a_time(part)) << from << "+" << size;
+            ASSERT_EQ(crc32_by_tables(part), byte_at_a_time(part)) << from << "+" << size;
         }
     }
 }
 
-// The Adler-32 sixteen lanes at a time is the byte-at-a-time one, for lengths around the lanes
-// and the blocks the sums are reduced after, and at the largest sums (all bytes 0xFF).
-TEST(StateFile, TheLaneWiseAdlerIsTheByteAtATimeOne) {
+// Both ways to the Adler-32, by the vector instructions (where this processor has them) and in
+// sixteen lanes, are the byte-at-a-time sum, for lengths around the lanes, the vectors' blocks and
+// the blocks the sums are reduced after, and at the largest sums (all bytes 0xFF).
+TEST(StateFile, TheFastAdlerIsTheByteAtATimeOne) {
     const auto byte_at_a_time = [](std::span<const std::uint8_t> data) {
         std::uint32_t a = 1;
         std::uint32_t b = 0;
@@ -455,9 +459,11 @@ TEST(StateFile, TheLaneWiseAdlerIsTheByteAtATimeOne) {
     const Bytes full(300'000, 0xFF);
     for (const Bytes* data : std::array<const Bytes*, 2>{&noise, &full}) {
         for (const std::size_t size :
-             {0u, 1u, 15u, 16u, 17u, 255u, 5551u, 5552u, 5553u, 5568u, 11104u, 99999u, 300000u}) {
+             {0u,    1u,    15u,   16u,   17u,   31u,   32u,    33u,    255u,   5535u,
+              5536u, 5537u, 5551u, 5552u, 5553u, 5568u, 11072u, 11104u, 99999u, 300000u}) {
             const std::span<const std::uint8_t> part = std::span(*data).first(size);
             ASSERT_EQ(adler32(part), byte_at_a_time(part)) << size << " bytes";
+            ASSERT_EQ(adler32_by_lanes(part), byte_at_a_time(part)) << size << " bytes";
         }
     }
 }
