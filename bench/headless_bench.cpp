@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/session/runs.h"
 #include "platform/display_timeline.h"
 

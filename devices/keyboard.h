@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "base/state_list.h"
 #include "devices/state.h"
 #include "platform/pc.h"
-#include "shell/state_list.h"
 
 namespace vosk {
 

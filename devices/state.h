@@ -1,11 +1,11 @@
 // Every variable of the devices, once: the keyboard handler's input flags and prefix byte, and the
-// sound sequence that plays (how the list works: shell/state_list.h).
+// sound sequence that plays (how the list works: base/state_list.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "shell/state_list.h"
+#include "base/state_list.h"
 
 // The input flags, one byte each holding 0 or 1; the trace shows them in this order.
 // clang-format off

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_failure.h"
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/input/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_failure.h"
-#include "host/core/errors.h"
-#include "host/core/file_paths.h"
-#include "host/core/options.h"
+#include "host/base/errors.h"
+#include "host/base/file_paths.h"
+#include "host/base/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_failure.h"
-#include "host/core/settings.h"
+#include "host/base/settings.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/core/errors.h"
-#include "host/core/file_paths.h"
-#include "host/core/options.h"
-#include "host/core/standard_streams.h"
-#include "host/core/stop_request.h"
+#include "host/base/errors.h"
+#include "host/base/file_paths.h"
+#include "host/base/options.h"
+#include "host/base/standard_streams.h"
+#include "host/base/stop_request.h"
 #include "host/session/runs.h"
 
 namespace {

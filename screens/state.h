@@ -1,11 +1,11 @@
 // Every variable of the screens, once: the glyph map of the level screen's text (how the list
-// works: shell/state_list.h).
+// works: base/state_list.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "shell/state_list.h"
+#include "base/state_list.h"
 
 namespace vosk {
 

@@ -1,11 +1,11 @@
 // Every variable of the shell, once: the frame loop's state, the frame-rate figures, the camera and
-// the keyboard vector found at start-up (how the list works: shell/state_list.h).
+// the keyboard vector found at start-up (how the list works: base/state_list.h).
 #pragma once
 
 #include <cstdint>
 
+#include "base/state_list.h"
 #include "platform/pc.h"
-#include "shell/state_list.h"
 
 // clang-format off
 #define VOSK_SHELL_STATE(VALUE, POINTER)                                                         \

@@ -1,6 +1,6 @@
 // The walk over every variable of the game, module by module in a fixed order: shell, video,
 // world, devices, screens, each in the order of its list. How to write a visitor:
-// shell/state_list.h.
+// base/state_list.h.
 #pragma once
 
 #include "data/title_picture.h"

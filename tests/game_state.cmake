@@ -1,4 +1,4 @@
-# Every variable the game defines must be in its module's state list (shell/state_list.h), which
+# Every variable the game defines must be in its module's state list (base/state_list.h), which
 # the reset, the trace and the saved state walk; one defined beside the list would be missed.
 vosk_default_test_label(unit)
 add_executable(game_state_names checks/game_state_names.cpp)

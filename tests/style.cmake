@@ -5,7 +5,7 @@ add_test(NAME layering.no_sdl_outside_host_sdl
     COMMAND sh -c "! git ls-files '*.cpp' '*.h' | grep -vE '^(host/sdl|tests/sdl)/' | xargs grep -lE '#include [<\"]SDL'"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 add_test(NAME layering.platform_knows_no_game
-    COMMAND sh -c "! grep -rlE '#include \"(shell|video|world|devices|screens|data|host)/' platform"
+    COMMAND sh -c "! grep -rlE '#include \"(base|shell|video|world|devices|screens|data|host)/' platform"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 
 # Every source file is in the project's clang-format style.

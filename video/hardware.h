@@ -74,7 +74,7 @@ struct FarVideoPointer {
     bool operator==(const FarVideoPointer&) const = default;
 };
 
-// The fields in order, for the game's state list (shell/state_list.h).
+// The fields in order, for the game's state list (base/state_list.h).
 template <typename Pointer, typename F>
 requires std::same_as<std::remove_const_t<Pointer>, FarVideoPointer>
 void visit_fields(Pointer& pointer, F&& f) {

@@ -1,11 +1,11 @@
 // Every variable of the video engine, once: the video-memory layout, the display start words of
-// the last page flip and the working palette (how the list works: shell/state_list.h).
+// the last page flip and the working palette (how the list works: base/state_list.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "shell/state_list.h"
+#include "base/state_list.h"
 #include "video/hardware.h"
 
 namespace vosk {

@@ -1,12 +1,12 @@
 // Every variable of the maze world, once: the map, the maze walk, the actor table, the level's
 // start and exit, the item count and the random generator (how the list works:
-// shell/state_list.h). The types the list needs live here too.
+// base/state_list.h). The types the list needs live here too.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "shell/state_list.h"
+#include "base/state_list.h"
 
 namespace vosk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/output_file.h"
+#include "host/base/output_file.h"
 #include "host/input/key_names.h"
 
 namespace host {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/core/errors.h"
-#include "host/core/input_file.h"
+#include "host/base/errors.h"
+#include "host/base/input_file.h"
 
 namespace host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/session/runs.h"
 
 namespace host::libretro {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/input/key_names.h"
 #include "host/libretro/game_fiber.h"
 #include "host/session/session.h"

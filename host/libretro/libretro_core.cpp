@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/libretro/core_game.h"
 #include "host/libretro/core_keyboard.h"
 #include "host/libretro/retro_keys.h"

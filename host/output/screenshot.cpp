@@ -6,8 +6,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "host/core/errors.h"
-#include "host/core/output_file.h"
+#include "host/base/errors.h"
+#include "host/base/output_file.h"
 #include "host/output/png_io.h"
 
 namespace host {

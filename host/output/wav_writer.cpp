@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 namespace {

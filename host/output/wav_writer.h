@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/output_file.h"
+#include "host/base/output_file.h"
 
 namespace host {
 

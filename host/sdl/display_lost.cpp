@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/core/output_file.h"
+#include "host/base/output_file.h"
 
 namespace host {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/sdl/library_lines.h"
 
 namespace host {

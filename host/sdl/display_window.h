@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/settings.h"
+#include "host/base/settings.h"
 #include "host/picture/picture_fit.h"
 #include "host/picture/picture_scaler.h"
 #include "platform/frame.h"

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 

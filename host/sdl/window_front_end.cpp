@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "host/core/errors.h"
-#include "host/core/stop_request.h"
+#include "host/base/errors.h"
+#include "host/base/stop_request.h"
 #include "host/output/screenshot.h"
 #include "host/picture/pause_overlay.h"
 #include "host/sdl/display_lost.h"

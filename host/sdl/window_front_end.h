@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/core/options.h"
-#include "host/core/settings.h"
+#include "host/base/options.h"
+#include "host/base/settings.h"
 #include "host/input/key_recording.h"
 #include "host/input/set1_keyboard.h"
 #include "host/sdl/audio_output.h"

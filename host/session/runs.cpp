@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/errors.h"
-#include "host/core/input_file.h"
+#include "host/base/errors.h"
+#include "host/base/input_file.h"
 #include "host/session/session.h"
 #include "host/state/saved_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/input/key_script.h"
 #include "host/state/saved_state.h"
 #include "platform/pc.h"

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/core/errors.h"
-#include "host/core/stop_request.h"
+#include "host/base/errors.h"
+#include "host/base/stop_request.h"
 #include "host/output/png_io.h"
 #include "host/output/trace_format.h"
 #include "host/state/game_variables.h"

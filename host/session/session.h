@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/options.h"
-#include "host/core/output_file.h"
+#include "host/base/options.h"
+#include "host/base/output_file.h"
 #include "host/input/key_recording.h"
 #include "host/input/key_script.h"
 #include "host/output/wav_writer.h"

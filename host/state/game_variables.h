@@ -1,4 +1,4 @@
-// The game's variables as bytes, walked from the modules' state lists (shell/state_list.h) in
+// The game's variables as bytes, walked from the modules' state lists (base/state_list.h) in
 // their fixed order: every integer big-endian, records field by field, arrays element by element,
 // pointers as their index in the pointer's table (-1 for null), interrupt handlers by what they
 // are (interrupt_handlers.h).

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/core/errors.h"
-#include "host/core/output_file.h"
+#include "host/base/errors.h"
+#include "host/base/output_file.h"
 #include "host/input/key_script.h"
 
 namespace host {

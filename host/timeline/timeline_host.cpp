@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/input/set1_keyboard.h"
 #include "host/picture/pause_overlay.h"
 #include "host/picture/timeline_overlay.h"

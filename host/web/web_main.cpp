@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/errors.h"
-#include "host/core/options.h"
+#include "host/base/errors.h"
+#include "host/base/options.h"
 #include "host/input/key_script.h"
 #include "host/session/runs.h"
 #include "host/session/session.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/input/key_script.h"
 #include "host/output/trace_format.h"
 #include "host/session/session.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/input/key_script.h"
 
 namespace host {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/core/errors.h"
-#include "host/core/options.h"
+#include "host/base/errors.h"
+#include "host/base/options.h"
 #include "host/picture/picture_fit.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/output/screenshot.h"
 #include "program_runner.h"
 

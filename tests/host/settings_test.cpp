@@ -1,4 +1,4 @@
-#include "host/core/settings.h"
+#include "host/base/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

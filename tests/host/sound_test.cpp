@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/output/wav_writer.h"
 #include "host/sound/speaker_synth.h"
 #include "platform/display_timeline.h"

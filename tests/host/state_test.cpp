@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/input/key_recording.h"
 #include "host/session/session.h"
 #include "host/state/game_variables.h"

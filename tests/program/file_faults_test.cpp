@@ -7,8 +7,8 @@
 #include <map>
 #include <optional>
 
-#include "host/core/errors.h"
-#include "host/core/output_file.h"
+#include "host/base/errors.h"
+#include "host/base/output_file.h"
 #include "host/input/key_recording.h"
 #include "program_runner.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/input/key_recording.h"
 #include "host/input/key_script.h"
 #include "host/sdl/window_front_end.h"

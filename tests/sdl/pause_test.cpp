@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/input/key_recording.h"
 #include "host/picture/pause_overlay.h"
 #include "host/sdl/window_front_end.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 #include "host/picture/timeline_overlay.h"
 
 namespace host {

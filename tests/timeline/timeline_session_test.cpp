@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 #include "host/input/key_recording.h"
 #include "host/input/key_script.h"
 #include "host/session/session.h"

@@ -1,4 +1,4 @@
-#include "host/core/output_file.h"
+#include "host/base/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 
 namespace host {
 

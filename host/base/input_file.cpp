@@ -1,11 +1,11 @@
-#include "host/core/input_file.h"
+#include "host/base/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 

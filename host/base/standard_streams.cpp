@@ -1,11 +1,11 @@
-#include "host/core/standard_streams.h"
+#include "host/base/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/core/stop_request.h"
+#include "host/base/stop_request.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "host/core/options.h"
+#include "host/base/options.h"
 
 #include <charconv>
 #include <functional>
 #include <string_view>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 namespace {

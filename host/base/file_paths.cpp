@@ -1,4 +1,4 @@
-#include "host/core/file_paths.h"
+#include "host/base/file_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/errors.h"
+#include "host/base/errors.h"
 
 namespace host {
 namespace {

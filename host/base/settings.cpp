@@ -1,4 +1,4 @@
-#include "host/core/settings.h"
+#include "host/base/settings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/core/errors.h"
-#include "host/core/input_file.h"
+#include "host/base/errors.h"
+#include "host/base/input_file.h"
 
 namespace host {
 namespace {

@@ -1,7 +1,7 @@
 // The files a command line names, checked against each other before any of them is opened.
 #pragma once
 
-#include "host/core/options.h"
+#include "host/base/options.h"
 
 namespace host {
 
