@@ -66,8 +66,11 @@ retroarch_run() {
     # every RetroArch on the machine: a copy written over one another process has loaded crashes
     # it. Each run gets a folder of its own.
     mkdir -p "$out/tmp-$name"
+    # RetroArch asks GameMode for a governor over the session bus before it reads its config, and
+    # aborts inside libdbus where libgamemode0 is installed and no session bus runs: each run gets
+    # a bus of its own.
     if ! TMPDIR=$out/tmp-$name HOME=$out MRVOSK_TIME=1000 "${preload[@]}" timeout 120 \
-        xvfb-run -a -s '-screen 0 1024x768x24' \
+        dbus-run-session -- xvfb-run -a -s '-screen 0 1024x768x24' \
         retroarch --config="$out/$name.cfg" -L "$core" ${content:+"$content"} --max-frames="$frames" \
         --max-frames-ss --max-frames-ss-path="$out/$name.png" -v >"$out/$name.log" 2>&1; then
         tail -20 "$out/$name.log" >&2
