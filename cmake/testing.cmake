@@ -15,7 +15,8 @@
 # tool stops the configure, with OFF those tests are left out and the configure says which.
 
 # vosk_discover_tests(TARGET LABEL [SLOW TEST...]): the gtest program TARGET's tests, each labelled
-# LABEL; the TESTs named after SLOW (Suite.Name) are labelled `slow` as well.
+# LABEL; the TESTs named after SLOW (Suite.Name) are labelled `slow` as well, and start first (a
+# COST above every quick test's), so that a run on few cores does not end on one of them alone.
 function(vosk_discover_tests target label)
     cmake_parse_arguments(arg "" "" "SLOW" ${ARGN})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
@@ -25,7 +26,7 @@ function(vosk_discover_tests target label)
         set(slow_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_slow.cmake)
         set(text "")
         foreach(test ${arg_SLOW})
-            string(APPEND text "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${label};slow]==])\n")
+            string(APPEND text "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${label};slow]==] COST 30)\n")
         endforeach()
         file(WRITE ${slow_file} "${text}")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${slow_file})
@@ -105,4 +106,20 @@ function(vosk_report_left_out_checks)
         list(JOIN left_out "\n   " lines)
         message(NOTICE "VOSK_EXTERNAL_CHECKS=OFF leaves out these checks and the tools they need:\n   ${lines}")
     endif()
+endfunction()
+
+# vosk_test_costs(NAME=SECONDS...): the long checks' COST, so that ctest starts them first. A fresh
+# clone has no timings of its own yet (ctest keeps them in Testing/Temporary/CTestCostData.txt
+# after the first run); without a COST, a run on two cores ends with the cross builds alone. The
+# seconds are one run's on 15 cores: only their order matters. A name that is not a test in this
+# build (its tools are missing) is passed over.
+function(vosk_test_costs)
+    foreach(entry ${ARGN})
+        string(REPLACE "=" ";" pair ${entry})
+        list(GET pair 0 name)
+        list(GET pair 1 seconds)
+        if(TEST ${name})
+            set_tests_properties(${name} PROPERTIES COST ${seconds})
+        endif()
+    endforeach()
 endfunction()

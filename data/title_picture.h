@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "world/map.h"
+#include "world/state.h"
 
 namespace vosk {
 

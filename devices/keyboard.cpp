@@ -101,7 +101,7 @@ void keyboard_handler() {
     hw::outp(PIC_COMMAND_PORT, NON_SPECIFIC_EOI);
 }
 
-void keyboard_interrupt(platform::Pc&) {
+void keyboard_interrupt(hw::Machine&) {
     keyboard_handler();
 }
 

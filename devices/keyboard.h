@@ -5,7 +5,7 @@
 
 #include "base/state_list.h"
 #include "devices/state.h"
-#include "platform/pc.h"
+#include "video/hardware.h"
 
 namespace vosk {
 
@@ -14,10 +14,10 @@ void keyboard_handler();
 
 // What goes into the interrupt 9 vector: the machine enters it on IRQ 1 with interrupts disabled,
 // and its return is the IRET that enables them again.
-void keyboard_interrupt(platform::Pc& pc);
+void keyboard_interrupt(hw::Machine& pc);
 
 // The interrupt handlers the game has: what a saved interrupt vector may point at.
-inline constexpr FunctionTable<platform::InterruptHandler, 1> game_interrupt_handlers{
+inline constexpr FunctionTable<hw::InterruptHandler, 1> game_interrupt_handlers{
     {keyboard_interrupt}};
 
 }  // namespace vosk

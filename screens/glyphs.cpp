@@ -2,8 +2,7 @@
 
 #include "video/display.h"
 #include "video/sprite.h"
-#include "world/behaviour.h"
-#include "world/maze.h"
+#include "world/state.h"
 
 namespace vosk {
 

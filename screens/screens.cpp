@@ -5,7 +5,7 @@
 
 #include "devices/keyboard.h"
 #include "screens/glyphs.h"
-#include "shell/game_state.h"
+#include "shell/state.h"
 #include "video/display.h"
 #include "video/palette.h"
 #include "video/vga_ports.h"

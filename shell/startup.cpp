@@ -124,7 +124,7 @@ void reset_mouse() {
     hw::mouse_driver_reset();
 }
 
-int game_main(platform::Pc& pc) {
+int game_main(hw::Machine& pc) {
     hw::bind_machine(pc);
     start_up();
     run_frame_loop();
@@ -132,7 +132,7 @@ int game_main(platform::Pc& pc) {
     return 0;
 }
 
-int resume_game(platform::Pc& pc) {
+int resume_game(hw::Machine& pc) {
     hw::bind_machine(pc);
     run_frame_loop();
     shut_down();

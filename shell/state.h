@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/state_list.h"
-#include "platform/pc.h"
+#include "video/hardware.h"
 
 // clang-format off
 #define VOSK_SHELL_STATE(VALUE, POINTER)                                                         \
@@ -29,7 +29,7 @@
     VALUE(follow_prev_fine_y,    std::int16_t,  0)                                               \
     VALUE(camera_px_x,           std::int16_t,  0)                                               \
     VALUE(camera_px_y,           std::int16_t,  0)                                               \
-    POINTER(saved_keyboard_vector, platform::InterruptHandler, nullptr, game_interrupt_handlers)
+    POINTER(saved_keyboard_vector, hw::InterruptHandler, nullptr, game_interrupt_handlers)
 // clang-format on
 
 namespace vosk {

@@ -8,6 +8,11 @@ add_test(NAME layering.platform_knows_no_game
     COMMAND sh -c "! grep -rlE '#include \"(base|shell|video|world|devices|screens|data|host)/' platform"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 
+# The game's modules call downwards only, reach the platform through video/hardware.h alone and
+# include nothing of the host.
+add_test(NAME layering.game_modules_call_downwards
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/checks/game_layers.py ${CMAKE_SOURCE_DIR})
+
 # Every source file is in the project's clang-format style.
 vosk_external_tools(have_clang_format "The style check" clang-format)
 if(have_clang_format)

@@ -12,6 +12,11 @@
 
 namespace vosk::hw {
 
+// The machine and the shape of an interrupt handler, by the names the rest of the game uses: this
+// header is the game's one door to the platform.
+using Machine = platform::Pc;
+using InterruptHandler = platform::InterruptHandler;
+
 // The host hands the game its machine before the game's entry point runs. Every byte of video
 // memory goes through here, so the lookup is inline.
 inline platform::Pc* bound_machine = nullptr;

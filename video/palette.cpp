@@ -1,7 +1,7 @@
 #include "video/palette.h"
 
 #include "data/palette.h"
-#include "shell/game_state.h"
+#include "shell/state.h"
 #include "video/hardware.h"
 #include "video/vga_ports.h"
 

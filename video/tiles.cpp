@@ -1,11 +1,11 @@
 #include "video/tiles.h"
 
 #include "data/tile_sheet.h"
-#include "shell/camera.h"
+#include "shell/state.h"
 #include "video/display.h"
 #include "video/sprite.h"
 #include "video/vga_ports.h"
-#include "world/map.h"
+#include "world/state.h"
 
 namespace vosk {
 

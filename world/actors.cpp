@@ -3,8 +3,7 @@
 #include <limits>
 
 #include "devices/keyboard.h"
-#include "shell/camera.h"
-#include "shell/game_state.h"
+#include "shell/state.h"
 #include "video/tiles.h"
 #include "world/behaviour.h"
 #include "world/map.h"

@@ -1,5 +1,5 @@
-// The 64 x 64 level map, its tile codes and the solid-tile test. Code 0 draws nothing; code c
-// draws sheet tile c - 1.
+// Reading and writing the 64 x 64 level map, and the solid-tile test (the codes themselves are in
+// world/state.h, beside the map).
 #pragma once
 
 #include <array>
@@ -8,19 +8,6 @@
 #include "world/state.h"
 
 namespace vosk {
-
-constexpr std::uint8_t TILE_NONE = 0;
-constexpr std::uint8_t TILE_EXIT = 81;
-constexpr std::uint8_t TILE_WALL_BASE = 98;
-constexpr std::uint8_t TILE_SHADE_E = 102;
-constexpr std::uint8_t TILE_SHADE_E_NE = 118;
-constexpr std::uint8_t TILE_SHADE_N_E = 120;
-constexpr std::uint8_t TILE_FLOOR = 122;
-constexpr std::uint8_t TILE_SHADE_NE = 150;
-constexpr std::uint8_t TILE_SHADE_N_NE = 152;
-constexpr std::uint8_t TILE_SHADE_N = 153;
-constexpr std::uint8_t TILE_ITEM = 162;
-constexpr std::uint8_t TILE_MARKER = 163;
 
 extern const std::array<std::uint8_t, 5> solid_tiles;
 

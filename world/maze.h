@@ -19,7 +19,6 @@ extern const std::array<std::int8_t, 4> dir_dy;
 extern const std::array<std::uint8_t, 4> dir_opposite;
 
 constexpr int CELL_TILES = 6;
-constexpr int ITEMS_PER_LEVEL = 10;
 
 void generate_level();
 

@@ -15,6 +15,23 @@ constexpr int MAP_CELLS = MAP_SIZE * MAP_SIZE;
 constexpr int MAZE_SIZE = 10;
 constexpr int CELL_STACK_ENTRIES = 200;
 constexpr int ACTOR_SLOTS = 16;
+constexpr int ITEMS_PER_LEVEL = 10;
+
+// The codes a map cell holds. Code 0 draws nothing; code c draws sheet tile c - 1. They live
+// beside the map, so that the title picture (data/) and the map drawing (video/) read them
+// without reaching up into the world's operations.
+constexpr std::uint8_t TILE_NONE = 0;
+constexpr std::uint8_t TILE_EXIT = 81;
+constexpr std::uint8_t TILE_WALL_BASE = 98;
+constexpr std::uint8_t TILE_SHADE_E = 102;
+constexpr std::uint8_t TILE_SHADE_E_NE = 118;
+constexpr std::uint8_t TILE_SHADE_N_E = 120;
+constexpr std::uint8_t TILE_FLOOR = 122;
+constexpr std::uint8_t TILE_SHADE_NE = 150;
+constexpr std::uint8_t TILE_SHADE_N_NE = 152;
+constexpr std::uint8_t TILE_SHADE_N = 153;
+constexpr std::uint8_t TILE_ITEM = 162;
+constexpr std::uint8_t TILE_MARKER = 163;
 
 // An actor's fields in order; the trace shows them in this order too.
 // clang-format off
