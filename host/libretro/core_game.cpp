@@ -89,7 +89,8 @@ std::span<const std::uint8_t> CoreGame::save_state() {
 
 void CoreGame::load_state(std::span<const std::uint8_t> state_file) {
     if (ended_) throw StateError("the game has ended");
-    if (std::ranges::equal(state_file, last_file_)) {
+    // Before the first save there is no last file, and an empty one is no state.
+    if (!last_file_.empty() && std::ranges::equal(state_file, last_file_)) {
         session_.load_state(last_state_);
     } else {
         session_.load_state(state_file);

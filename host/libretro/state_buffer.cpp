@@ -39,7 +39,9 @@ std::optional<StateBuffer> read_state_buffer(std::span<const std::uint8_t> buffe
     const std::size_t trailer = buffer.size() - kStateTrailerSize;
     const std::size_t length = get(buffer, trailer, 4);
     const std::size_t kept = get(buffer, trailer + 4, 1);
-    if (length > trailer || kept > kMostHeldKeys) return std::nullopt;
+    // A length of 0 is no state: what a frontend hands over before the core ever wrote into
+    // its buffer (zeros) says so.
+    if (length == 0 || length > trailer || kept > kMostHeldKeys) return std::nullopt;
     StateBuffer state{buffer.first(length), {}};
     for (std::size_t i = 0; i < kept; ++i) {
         const auto key = static_cast<KeyUsage>(get(buffer, trailer + 5 + 2 * i, 2));

@@ -31,8 +31,9 @@ struct StateBuffer {
     std::span<const std::uint8_t> state_file;
     std::vector<KeyUsage> held_keys;
 };
-// nullopt for a buffer whose trailer is not the core's (too short, a length past its end, keys
-// the PC keyboard lacks). The state file itself is checked when it is decoded.
+// nullopt for a buffer whose trailer is not the core's (too short, no state file or a length
+// past its end, keys the PC keyboard lacks; so a buffer of zeros). The state file itself is checked
+// when it is decoded.
 std::optional<StateBuffer> read_state_buffer(std::span<const std::uint8_t> buffer);
 
 }  // namespace host::libretro

@@ -361,13 +361,15 @@ TEST(LibretroStates, RunAheadOfOneFrameKeepsTheStraightRun) {
 }
 
 // A buffer cut short, a state file with a byte changed, a trailer that is not the core's, all
-// zeros: refused, and the game goes on as if nothing had been asked.
+// zeros: refused, and the game goes on as if nothing had been asked; in a core that has saved
+// states of its own and in one that never saved (where a buffer of zeros once matched the empty
+// last state and ended the game).
 TEST(LibretroStates, ABadBufferIsRefusedAndChangesNothing) {
     const std::vector<KeyPress> script = key_presses(kPlay);
-    Frontend core = core_copy("core_bad_state.so", 1000);
-    core.run_script_to(script, 341);
-    const std::vector<std::uint8_t> state = core.serialize();
-    core.run_script_to(script, 400);
+    Frontend donor = core_copy("core_bad_state_donor.so", 1000);
+    donor.run_script_to(script, 341);
+    const std::vector<std::uint8_t> state = donor.serialize();
+    ASSERT_FALSE(state.empty());
 
     std::vector<std::uint8_t> flipped = state;
     flipped[40] ^= 0x01;
@@ -380,10 +382,24 @@ TEST(LibretroStates, ABadBufferIsRefusedAndChangesNothing) {
         bad_trailer,
         std::vector<std::uint8_t>(state.size(), 0),
     };
-    for (const std::vector<std::uint8_t>& buffer : bad) EXPECT_FALSE(core.unserialize(buffer));
-    EXPECT_EQ(core.runs(), 400u);
-    for (const auto& [shot, picture] : run_stretch(core, script, 555).pictures) {
-        EXPECT_TRUE(picture == native_run().shots.at(shot).rgb) << "retrace " << shot;
+    for (const bool saved_before : {true, false}) {
+        Frontend core =
+            core_copy(saved_before ? "core_bad_state.so" : "core_bad_state_unsaved.so", 1000);
+        core.run_script_to(script, 341);
+        if (saved_before) {
+            ASSERT_FALSE(core.serialize().empty());
+        }
+        core.run_script_to(script, 400);
+        for (std::size_t i = 0; i < bad.size(); ++i) {
+            EXPECT_FALSE(core.unserialize(bad[i]))
+                << "buffer " << i << (saved_before ? "" : ", nothing saved before");
+        }
+        EXPECT_EQ(core.runs(), 400u);
+        for (const auto& [shot, picture] : run_stretch(core, script, 555).pictures) {
+            EXPECT_TRUE(picture == native_run().shots.at(shot).rgb)
+                << "retrace " << shot << (saved_before ? "" : ", nothing saved before");
+        }
+        EXPECT_FALSE(core.shutdown_asked());
     }
 }
 

@@ -31,6 +31,7 @@ TEST(StateBuffer, RefusesWhatIsNotTheCores) {
     EXPECT_FALSE(read_state_buffer(std::span(buffer).first(kStateTrailerSize - 1)));
     EXPECT_FALSE(read_state_buffer(changed(trailer + 3, 0x7F))) << "a length past the end";
     EXPECT_FALSE(read_state_buffer(changed(trailer + 4, kMostHeldKeys + 1))) << "too many keys";
+    EXPECT_FALSE(read_state_buffer(std::vector<std::uint8_t>(1000, 0))) << "zeros: no state file";
     EXPECT_FALSE(read_state_buffer(changed(trailer + 5, 0x01))) << "a key the PC lacks";
     EXPECT_FALSE(write_state_buffer(std::vector<std::uint8_t>(1000), {}, buffer))
         << "a state file that does not fit";
