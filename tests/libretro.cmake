@@ -10,6 +10,6 @@ if(NOT have_tools)
 endif()
 add_test(NAME window.retroarch_plays_the_core
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/libretro/retroarch_check.sh
-        $<TARGET_FILE:mrvosk_libretro> ${CMAKE_BINARY_DIR} $<TARGET_FILE:mrvosk>
+        ${CMAKE_BINARY_DIR} $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/retroarch)
 set_tests_properties(window.retroarch_plays_the_core PROPERTIES TIMEOUT 300)

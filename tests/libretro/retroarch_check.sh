@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Debian's RetroArch plays the core under Xvfb, with a configuration of our own (OpenGL on the
-# X server, no sound device, no menu, nothing written to the user's files):
+# Debian's RetroArch plays the core under Xvfb, started as a player starts it (play-retroarch.sh,
+# which names the build folder for cores and infos and gives RetroArch a session bus where there is
+# none), with a configuration of our own (OpenGL on the X server, no sound device, no menu, nothing
+# written to the user's files):
 #
-#   retroarch_check.sh CORE INFO_DIR MRVOSK OUT_DIR
+#   retroarch_check.sh BUILD_DIR MRVOSK OUT_DIR
 #
+#   0. the machine's session bus plays no part: each run has none to begin with;
 #   1. it starts the core with no content, and with a key script as content, and runs it for
 #      --max-frames; the screenshot it saves at the end is the headless --shot of that retrace
 #      (with the same keys), pixel for pixel;
 #   2. with rewind and a run-ahead of one frame (in a second instance of the core) switched on,
 #      it runs and ends cleanly, and shows the same picture.
 set -euo pipefail
-core=$1
-info_dir=$2
-mrvosk=$3
-out=$4
+build=$1
+mrvosk=$2
+out=$3
+core=$build/mrvosk_libretro.so
+play_retroarch=$(dirname "$0")/../../play-retroarch.sh
 rm -rf "$out" && mkdir -p "$out"
 fail() {
     echo "retroarch_check: $*" >&2
@@ -40,8 +44,6 @@ menu_show_start_screen = "false"
 pause_nonactive = "false"
 config_save_on_exit = "false"
 core_info_cache_enable = "false"
-libretro_info_path = "$info_dir"
-libretro_directory = "$(dirname "$core")"
 screenshot_directory = "$out"
 savestate_directory = "$out"
 savefile_directory = "$out"
@@ -66,12 +68,10 @@ retroarch_run() {
     # every RetroArch on the machine: a copy written over one another process has loaded crashes
     # it. Each run gets a folder of its own.
     mkdir -p "$out/tmp-$name"
-    # RetroArch asks GameMode for a governor over the session bus before it reads its config, and
-    # aborts inside libdbus where libgamemode0 is installed and no session bus runs: each run gets
-    # a bus of its own.
-    if ! TMPDIR=$out/tmp-$name HOME=$out MRVOSK_TIME=1000 "${preload[@]}" timeout 120 \
-        dbus-run-session -- xvfb-run -a -s '-screen 0 1024x768x24' \
-        retroarch --config="$out/$name.cfg" -L "$core" ${content:+"$content"} --max-frames="$frames" \
+    if ! env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR TMPDIR="$out/tmp-$name" HOME="$out" \
+        MRVOSK_TIME=1000 MRVOSK_BUILD="$build" "${preload[@]}" timeout 120 \
+        xvfb-run -a -s '-screen 0 1024x768x24' \
+        "$play_retroarch" --config="$out/$name.cfg" ${content:+"$content"} --max-frames="$frames" \
         --max-frames-ss --max-frames-ss-path="$out/$name.png" -v >"$out/$name.log" 2>&1; then
         tail -20 "$out/$name.log" >&2
         fail "$name: RetroArch did not end cleanly"
