@@ -23,6 +23,10 @@ void set_trace_listener(TraceListener* listener) {
     trace_listener = listener;
 }
 
+TraceListener* current_trace_listener() {
+    return trace_listener;
+}
+
 StateSnapshot snapshot_state() {
     StateSnapshot s{};
 #define VOSK_COPY(name) s.name = name;

@@ -47,6 +47,7 @@ class TraceListener {
 };
 
 void set_trace_listener(TraceListener* listener);
+TraceListener* current_trace_listener();
 StateSnapshot snapshot_state();
 
 // Called by the game itself.

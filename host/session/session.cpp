@@ -194,7 +194,7 @@ void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame)
     save_due_shots(retrace, frame);
     render_sound(platform::timeline::retrace_start(retrace));
     save_due_states(retrace);
-    if (front_end_ != nullptr) front_end_->present(frame);
+    if (front_end_ != nullptr) front_end_->present(front_end_->plays(retrace) ? picture() : frame);
     if (max_retraces_ && retrace >= *max_retraces_) {
         stop_with_error("the game had not ended by retrace " + std::to_string(*max_retraces_));
     }
@@ -241,6 +241,7 @@ void Session::replay_retrace(std::uint64_t retrace) {
     replay_.reset();
     pc_.time().set_fast_forward(false);
     script_.seek_after(retrace);
+    if (ahead_) ahead_->restart();
     if (trace_ && trace_follows_loads_) trace_->cut_from(retrace);
     if (front_end_ != nullptr) front_end_->state_loaded(retrace);
 }
@@ -273,6 +274,31 @@ SavedState Session::state_now() const {
     sound.add_changes(pc_.speaker().pending_changes());
     sound.advance_until(platform::timeline::retrace_start(pc_.retraces()));
     return {start_point_, std::move(keys), pc_.retraces(), sound.save_state()};
+}
+
+void Session::set_run_ahead(int retraces) {
+    if (retraces != 0 && !keeps_states_) {
+        throw RunError("run-ahead needs a run that keeps states (a window or a page)");
+    }
+    if (!ahead_) ahead_ = std::make_unique<RunAhead>(0);
+    ahead_->set_retraces(retraces);
+}
+
+const platform::Frame& Session::picture() {
+    if (ahead_ && ahead_->retraces() != 0 && !replay_) {
+        const std::uint64_t retrace = pc_.retraces();
+        std::vector<QueuedByte> with_this_retrace;
+        std::span<const QueuedByte> keys = keys_since_start_;
+        if (pc_.keyboard().queued() > queued_before_input_) {
+            with_this_retrace = keys_since_start_;
+            append_keys_queued_since_input(with_this_retrace, retrace);
+            keys = with_this_retrace;
+        }
+        if (const platform::Frame* ahead = ahead_->picture({start_point_, keys, retrace})) {
+            return *ahead;
+        }
+    }
+    return pc_.last_frame();
 }
 
 void Session::load_state(std::span<const std::uint8_t> bytes) {

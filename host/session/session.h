@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ahead/run_ahead.h"
 #include "host/base/options.h"
 #include "host/base/output_file.h"
 #include "host/input/key_recording.h"
@@ -34,6 +35,8 @@
 
 namespace host {
 
+class Session;
+
 class FrontEnd {
   public:
     virtual ~FrontEnd() = default;
@@ -43,7 +46,11 @@ class FrontEnd {
     // The speaker's changes since the last call; sound is wanted up to `until_dots`.
     virtual void play(const std::vector<platform::SpeakerChange>& changes,
                       std::uint64_t until_dots) = 0;
+    // The picture of the retrace: its own frame, or with run-ahead the one ahead of it.
     virtual void present(const platform::Frame& frame) = 0;
+    // Whether this retrace is played to the player as it comes, rather than replayed on the way
+    // to another (a seek, a rewind's stretch): only a played retrace's picture looks ahead.
+    virtual bool plays(std::uint64_t /*retrace*/) { return true; }
     // Whether the frame of this retrace will be looked at; composing one costs more than a
     // frame's worth of game. A window shows every frame.
     virtual bool wants_frame(std::uint64_t /*retrace*/) { return true; }
@@ -63,6 +70,17 @@ class Session {
     ~Session();
 
     void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+    // Run-ahead of 0 to RunAhead::kMostRetraces retraces (host/ahead/run_ahead.h): what the front
+    // end is given to present, never what is heard, traced, recorded or saved. At any time; a run
+    // that keeps no states (a headless one) throws RunError for anything but 0.
+    void set_run_ahead(int retraces);
+    int run_ahead() const { return ahead_ ? ahead_->retraces() : 0; }
+    // The picture of the retrace the run stands at, as the player is shown it: the frame, or with
+    // run-ahead the frame that many retraces ahead with the keys queued so far. For a front end
+    // that shows it again (a pause); the same picture present() was or will be given.
+    const platform::Frame& picture();
+    // How often the run-ahead started again from the run (a key, a jump), for the tests.
+    std::uint64_t run_ahead_restarts() const { return ahead_ ? ahead_->restarts() : 0; }
     // Hands the trace written so far to its file, for a front end that shows it as it grows.
     void flush_trace();
     // The --record file, for the front end; null without --record.
@@ -172,6 +190,7 @@ class Session {
     std::size_t queued_before_input_ = 0;  // the keyboard queue's length as this retrace began
     std::optional<SavedState> pending_load_;
     std::optional<Replay> replay_;
+    std::unique_ptr<RunAhead> ahead_;
     bool trace_follows_loads_ = false;
     TraceCut trace_cut_;
 };

@@ -1,0 +1,48 @@
+#include "host/ahead/game_memory.h"
+
+#include <cstring>
+
+#include "shell/visit_state.h"
+
+namespace host {
+namespace {
+
+// Every variable, value or pointer, is its own bytes.
+template <typename Copy>
+struct EveryVariable {
+    Copy copy;
+    template <typename T>
+    void value(const char* /*name*/, T& variable, const T& /*load*/) {
+        copy(&variable, sizeof variable);
+    }
+    template <typename T, typename Table>
+    void pointer(const char* /*name*/, T& variable, const T& /*load*/, const Table& /*table*/) {
+        copy(&variable, sizeof variable);
+    }
+};
+
+template <typename Copy>
+void visit_every_variable(Copy copy) {
+    vosk::visit_game_state(EveryVariable<Copy>{copy});
+}
+
+}  // namespace
+
+void GameMemory::take() {
+    bytes_.clear();  // keeps the capacity: a snapshot taken every pass allocates once
+    visit_every_variable([this](const void* variable, std::size_t size) {
+        const auto* first = static_cast<const std::byte*>(variable);
+        bytes_.insert(bytes_.end(), first, first + size);
+    });
+}
+
+void GameMemory::put_back() const {
+    const std::byte* next = bytes_.data();
+    if (next == nullptr) return;
+    visit_every_variable([&next](void* variable, std::size_t size) {
+        std::memcpy(variable, next, size);
+        next += size;
+    });
+}
+
+}  // namespace host

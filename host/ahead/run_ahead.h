@@ -1,0 +1,100 @@
+// Run-ahead: the picture the game would show N retraces from now if the keys held now stayed held.
+//
+// The game takes two retraces of its own to show a key (the pass reads it, draws the hidden page,
+// the flip shows it at a later retrace), and the host adds a wait for the next retrace and for the
+// display. A second machine, the ahead copy, runs the same game N retraces in front of the real
+// one, and its picture is shown instead of the real one's. The machine is deterministic, so the
+// copy stays right for as long as no new key byte comes: each real retrace it goes on for one
+// more retrace from the last top of a frame-loop pass it passed (a memory snapshot of its machine
+// and the game's variables). A key byte, or a real run that went elsewhere, starts it again from
+// the real run's last start point, replaying the key bytes queued since.
+//
+// The copy runs inside the real run's retrace service, on the same game variables: they are
+// copied away and put back around it, so the real game finds them as it left them. Only the real
+// run is heard, traced, recorded and saved: the copy's sound, output and passes go nowhere.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "host/ahead/game_memory.h"
+#include "host/state/saved_state.h"
+#include "platform/pc.h"
+
+namespace host {
+
+// The real run as the copy starts from it.
+struct RealRun {
+    const ReplayStart& start;          // its last start point
+    std::span<const QueuedByte> keys;  // queued since, up to and including `retrace`
+    std::uint64_t retrace;             // the retrace it stands at, its input queued
+};
+
+class RunAhead {
+  public:
+    static constexpr int kMostRetraces = 4;
+
+    explicit RunAhead(int retraces);
+    ~RunAhead();
+    RunAhead(const RunAhead&) = delete;
+    RunAhead& operator=(const RunAhead&) = delete;
+
+    // 0 to kMostRetraces; 0 shows the real picture.
+    void set_retraces(int retraces);
+    int retraces() const { return retraces_; }
+    // The real run went elsewhere (a state taken back): the copy starts again from it.
+    void restart() { copy_.reset(); }
+
+    // The frame of retrace `real.retrace + N` as the copy composes it, keys held as they are now.
+    // Null when there is none to show instead of the real frame: N is 0, the real run has not yet
+    // reached its first frame-loop pass (the title before it is shown as it comes), or the game
+    // ends on the way. Asked again at the same retrace with no new key, it gives the same frame
+    // without running.
+    const platform::Frame* picture(const RealRun& real);
+
+    // How often the copy has started again from the real run, for the tests.
+    std::uint64_t restarts() const { return restarts_; }
+
+  private:
+    // Where the copy goes on from: a frame-loop top of its own (or the real run's start point),
+    // with the key bytes still to come after it.
+    struct Point {
+        platform::PcState machine;
+        GameMemory game;
+        std::vector<QueuedByte> keys;
+    };
+    class Watch;
+    struct Reached {};
+
+    // The key bytes the real run queued at the retrace it stands at.
+    static std::size_t keys_at(const RealRun& real);
+    // Each runs the copy to the start of the target retrace (false when the game ended first):
+    // from the real run's start point, or from the copy's own last pass top.
+    bool start_from(const RealRun& real);
+    bool go_on(std::uint64_t target);
+    bool run_to(std::uint64_t target);
+    void on_copy_retrace(std::uint64_t retrace);
+    void at_copy_pass_top();
+
+    int retraces_;
+    platform::Pc pc_;
+    std::unique_ptr<Watch> watch_;
+    std::optional<Point> copy_;
+    // The run being made: its target, its keys, the snapshot it takes at each pass top.
+    std::uint64_t target_ = 0;
+    std::uint64_t entered_at_ = 0;
+    bool going_on_ = false;
+    std::vector<QueuedByte> keys_;
+    std::size_t next_key_ = 0;
+    Point spare_;
+    bool took_spare_ = false;
+    // What was served last: the real retrace, the key bytes queued at it, the frame shown.
+    std::uint64_t served_ = 0;
+    std::size_t served_keys_ = 0;
+    const platform::Frame* shown_ = nullptr;
+    std::uint64_t restarts_ = 0;
+};
+
+}  // namespace host
