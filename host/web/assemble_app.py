@@ -2,14 +2,15 @@
 """assemble_app.py SOURCE_DIR ICON192.png ICON512.png OUT_DIR: what makes the page an app that
 can be installed and works offline, beside the assembled index.html and the program: the web app
 manifest, its two icons, and the service worker, which keeps every file of this build under the
-build's own version."""
+build's own version: the page, the program and the page's modules (assemble_page.py put them
+there)."""
 import json
 import os
 import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_version import PROGRAM_FILES, program_version, version_of  # noqa: E402
+from app_version import PROGRAM_FILES, build_version, page_modules, version_of  # noqa: E402
 
 source, icon192, icon512, out = sys.argv[1:5]
 shutil.copyfile(icon192, os.path.join(out, "icon-192.png"))
@@ -17,11 +18,12 @@ shutil.copyfile(icon512, os.path.join(out, "icon-512.png"))
 shutil.copyfile(os.path.join(source, "manifest.webmanifest"),
                 os.path.join(out, "manifest.webmanifest"))
 
-program = program_version(out)
+version = build_version(source, out)
 plain = ["index.html", "LICENSE.txt", "manifest.webmanifest", "icon-192.png", "icon-512.png"]
-files = ["./", *plain, *(f"{name}?v={program}" for name in PROGRAM_FILES)]
+versioned = [*PROGRAM_FILES, *page_modules(source)]
+files = ["./", *plain, *(f"{name}?v={version}" for name in versioned)]
 worker = open(os.path.join(source, "service_worker.js")).read()
-worker = worker.replace("@VERSION@", version_of(out, [*plain, *PROGRAM_FILES]))
+worker = worker.replace("@VERSION@", version_of(out, [*plain, *versioned]))
 worker = worker.replace("@FILES@", ", ".join(json.dumps(f) for f in files))
 with open(os.path.join(out, "sw.js"), "w") as f:
     f.write(worker)

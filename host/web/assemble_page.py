@@ -1,21 +1,49 @@
 #!/usr/bin/env python3
-"""assemble_page.py SOURCE_DIR FAVICON.png OUT.html: index.html with its style, script and icon
-inlined, so the page is one file beside mrvosk.js and mrvosk.wasm. The page asks for those two
-under their version (a hash of both, read from OUT.html's folder), so that no cache can hand it
-an older build's program."""
+"""assemble_page.py SOURCE_DIR FAVICON.png OUT.html MODULE...: index.html with its style and icon inlined,
+and the page's modules (SOURCE_DIR/page/*.js, each named by the build) beside it. The page asks for the program and its
+modules under their version (a hash of them all), and every module asks for the modules it
+imports under it too, so that no cache can hand the page an older build's file."""
 import base64
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_version import program_version  # noqa: E402
+from app_version import MODULE_FOLDER, build_version, page_modules  # noqa: E402
+
+IMPORT = re.compile(r"""\b(from|import)(\s+)'\./([\w-]+\.js)'""")
 
 source, favicon, out = sys.argv[1:4]
+out_dir = os.path.dirname(os.path.abspath(out))
+version = build_version(source, out_dir)
+modules = page_modules(source)
+# A module the build does not name would not be rebuilt when it changes.
+if sorted(os.path.basename(name) for name in sys.argv[4:]) != modules:
+    sys.exit(f"assemble_page.py: the build names the modules {sorted(sys.argv[4:])}, "
+             f"{MODULE_FOLDER}/ has {modules} (host/web/CMakeLists.txt's page_modules)")
+
+
+def versioned(match):
+    name = match.group(3)
+    if name not in modules:
+        sys.exit(f"assemble_page.py: {MODULE_FOLDER}/ has no module '{name}' to import")
+    return f"{match.group(1)}{match.group(2)}'./{name}?v={version}'"
+
+
+for name in modules:
+    with open(os.path.join(source, MODULE_FOLDER, name)) as f:
+        module = f.read()
+    module = IMPORT.sub(versioned, module.replace("@VERSION@", version))
+    with open(os.path.join(out_dir, name), "w") as f:
+        f.write(module)
+
+# Every module is asked for at once, beside the program, instead of one import after another.
+preloads = "\n".join(f'<link rel="modulepreload" href="{name}?v={version}">' for name in modules)
 page = open(f"{source}/index.html").read()
 icon = "data:image/png;base64," + base64.b64encode(open(favicon, "rb").read()).decode()
 page = page.replace("@FAVICON@", icon)
 page = page.replace("@PAGE_CSS@", open(f"{source}/page.css").read().rstrip())
-page = page.replace("@PAGE_JS@", open(f"{source}/page.js").read().rstrip())
-page = page.replace("@VERSION@", program_version(os.path.dirname(os.path.abspath(out))))
+page = page.replace("@MODULE_PRELOADS@", preloads)
+page = page.replace("@VERSION@", version)
 with open(out, "w") as f:
     f.write(page)

@@ -1,7 +1,7 @@
 // The page's copy in the browser, so that it opens and plays without the server once it has been
 // opened. Every build keeps its files under its own name: a new build's worker fills a new cache
-// and drops the old ones, and the program's files are asked for under their version, so nothing
-// of an older build is ever served with a newer one.
+// and drops the old ones, and the program's files and the page's modules are asked for under
+// their version, so nothing of an older build is ever served with a newer one.
 'use strict';
 
 const CACHE = 'mrvosk-@VERSION@';

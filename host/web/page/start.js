@@ -1,0 +1,208 @@
+// The page's start: the URL's options, switching a machine on (and on again with "Play again"),
+// the program's waits, a hidden page standing still, the run's end, and the page's copy in the
+// browser. The program (mrvosk.js / mrvosk.wasm) is started once per machine.
+import { installTraceDevice, RECORD_FILE, TRACE_DEVICE, traceCut } from './automation.js';
+import { readGamepads, releaseKeys } from './keys.js';
+import { $, machine, setMachine, status } from './machine.js';
+import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
+import { handOverSlots, readStateParameters, stateSaved } from './slots.js';
+import { playSamples, resumeSound, suspendSound } from './sound.js';
+import './touch.js';
+
+// The build's version: the program's files are asked for under it, so a cache never mixes two
+// builds (the service worker keeps them under it too).
+const VERSION = '@VERSION@';
+
+// The picture is hidden until it has its size, and it has it before the first frame: the touch
+// controls, if any, are in place by now.
+fitPicture();
+
+// --- the URL: the headless program's options, and the page's own ----------------------------
+function readParameters() {
+  const params = new URLSearchParams(location.search);
+  const page = { args: [], keysPath: null, trace: params.get('trace') === '1' };
+  if (params.has('time')) page.args.push('--time', params.get('time'));
+  if (params.has('keys')) {
+    page.keysPath = params.get('keys');
+    page.args.push('--keys', page.keysPath);
+  }
+  if (page.trace) page.args.push('--trace', TRACE_DEVICE);
+  page.args.push('--record', RECORD_FILE);
+  readStateParameters(params, page);
+  if (params.get('fast') === '1') page.args.push('--page-fast');
+  if (params.has('stop')) {
+    const stop = params.get('stop');
+    if (!/^[1-9][0-9]*$/.test(stop)) {
+      throw new Error(`stop=: expected a retrace number from 1, got '${stop}'`);
+    }
+    page.args.push('--page-stop', stop);
+  }
+  return page;
+}
+
+// A script the server does not have is left out of the program's files: the program then
+// reports it missing, in its own words.
+async function fetchKeys(path) {
+  if (path === null) return null;
+  try {
+    const response = await fetch(path, { cache: 'no-store' });
+    if (response.ok) return new Uint8Array(await response.arrayBuffer());
+  } catch (error) {
+    // as missing
+  }
+  return null;
+}
+
+// The key script goes where the program will look for it, under the name it was given, so that
+// its errors name the file as the program's do.
+// The program runs in '/', so a relative name resolves as below.
+function installKeys(FS, path, bytes) {
+  const parts = [];
+  for (const part of path.split('/')) {
+    if (part === '..') parts.pop();
+    else if (part !== '' && part !== '.') parts.push(part);
+  }
+  let dir = '';
+  for (const part of parts.slice(0, -1)) {
+    dir += '/' + part;
+    try { FS.mkdir(dir); } catch (error) { /* already there */ }
+  }
+  FS.writeFile('/' + parts.join('/'), bytes);
+}
+
+// --- the program's waits --------------------------------------------------------------------
+// One wait of the program: a timer for a real wait, a message for "just let the page run" (the
+// browser clamps nested zero-delay timers to 4 ms, which would cap an unpaced run).
+const wakeChannel = new MessageChannel();
+const wakeUps = [];
+wakeChannel.port1.onmessage = () => wakeUps.shift()();
+let heldWakeUp = null;
+function wait(ms, wakeUp) {
+  const wake = () => {
+    if (document.hidden) {
+      heldWakeUp = wake;
+      return;
+    }
+    readGamepads();
+    wakeUp();
+  };
+  if (ms > 0) {
+    setTimeout(wake, ms);
+  } else {
+    wakeUps.push(wake);
+    wakeChannel.port2.postMessage(0);
+  }
+}
+
+// A hidden page stands still, as the minimized window does: the program's next wake-up is held
+// while the page is hidden, so virtual time stops where it is; the sound stops with it. Shown
+// again, the machine's clock starts from where it stood: no jump, no rush, and a recording sees
+// nothing of it.
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) {
+    releaseKeys();
+    suspendSound();
+    return;
+  }
+  resumeSound();
+  if (heldWakeUp !== null) {
+    const wakeUp = heldWakeUp;
+    heldWakeUp = null;
+    if (machine() !== null) machine()._mrvosk_page_shown();
+    wakeUp();
+  }
+});
+
+// --- the run's end --------------------------------------------------------------------------
+function showError(line) {
+  $('error').textContent = line;
+  $('error').hidden = false;
+}
+
+function finished(how, exitCode, error) {
+  showNewest();
+  status.exitCode = exitCode;
+  if (how === 'failed') {
+    status.error = error;
+    status.state = 'failed';
+    showError(error);
+    $('again').hidden = false;
+    return;
+  }
+  status.state = how;
+  if (how === 'ended') {
+    showTextScreen(status.output);
+    $('again').hidden = false;
+    $('again').focus();
+  }
+}
+
+// --- switching the machine on ---------------------------------------------------------------
+// mrvosk.js comes in beside mrvosk.wasm (both start loading at once) and the page does not wait
+// for it.
+const programLoaded = new Promise((resolve, reject) => {
+  if (typeof createMrvosk === 'function') {
+    resolve();
+    return;
+  }
+  $('program').addEventListener('load', resolve);
+  $('program').addEventListener('error', () => reject(new Error('mrvosk.js did not load')));
+});
+
+async function switchOn() {
+  Object.assign(status, { state: 'loading', retrace: 0, error: '', exitCode: null, output: '' });
+  status.trace = [];
+  $('again').hidden = true;
+  $('error').hidden = true;
+  clearPicture();
+
+  let page;
+  let keys;
+  try {
+    page = readParameters();
+    keys = await fetchKeys(page.keysPath);
+    page.startState = await fetchKeys(page.statePath);
+  } catch (error) {
+    finished('failed', 2, `mrvosk: ${error.message}`);
+    return;
+  }
+  const decoder = new TextDecoder();
+  const output = [];
+  try {
+    await programLoaded;
+  } catch (error) {
+    finished('failed', 1, `mrvosk: ${error.message}`);
+    return;
+  }
+  const module = await createMrvosk({
+    page: { wait, present, audio: playSamples, finished, stateSaved, traceCut },
+    locateFile: (path, directory) => `${directory}${path}?v=${VERSION}`,
+    preRun: [(started) => {
+      started.FS.init(null, (c) => {
+        if (c !== null) {
+          output.push(c);
+          status.output = decoder.decode(new Uint8Array(output));
+        }
+      }, () => {});  // the program's one error line comes through finished()
+    }],
+  });
+  setMachine(module);
+  if (keys !== null) installKeys(module.FS, page.keysPath, keys);
+  if (page.startState !== null) installKeys(module.FS, page.statePath, page.startState);
+  await handOverSlots(module);
+  if (page.trace) installTraceDevice(module.FS);
+  status.state = 'running';
+  module.callMain(page.args);
+}
+$('again').addEventListener('click', () => {
+  $('again').blur();
+  switchOn();
+});
+
+switchOn();
+
+// The page and the program keep a copy in the browser, so that they open without the server
+// (sw.js). Not over file:, where there is none to be had.
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+}
