@@ -11,12 +11,13 @@ add_test(NAME window.pause_sleeps_and_the_session_replays
         ${CMAKE_CURRENT_BINARY_DIR}/output/pause-check)
 set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIMEOUT 120)
 # Quick save, quick load and rewind in a live window, then its recording watched, seeked and
-# taken over: each session's recording replays headless to the window's trace (about 25 s).
+# taken over, then loads of a state ahead of the present (after a seek back, after the start of
+# another session): each session's recording replays headless to the window's trace (about 40 s).
 add_test(NAME window.timeline_recordings_replay_the_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/window/timeline_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/timeline-check)
-set_tests_properties(window.timeline_recordings_replay_the_window PROPERTIES TIMEOUT 120)
+set_tests_properties(window.timeline_recordings_replay_the_window PROPERTIES TIMEOUT 180)
 # The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
 # that matches no test would pass with nothing run, so that fails too.
 add_test(NAME window.pause_sleeps_with_a_pad_plugged_in

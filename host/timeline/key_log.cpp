@@ -46,6 +46,17 @@ bool same_bytes(const KeyLog& a, const KeyLog& b) {
     return queued_bytes(a) == queued_bytes(b);
 }
 
+std::optional<std::uint64_t> first_difference(const KeyLog& a, const KeyLog& b) {
+    const auto ours = queued_bytes(a);
+    const auto theirs = queued_bytes(b);
+    const auto [mine, other] =
+        std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
+    if (mine == ours.end() && other == theirs.end()) return std::nullopt;
+    if (mine == ours.end()) return other->first;
+    if (other == theirs.end()) return mine->first;
+    return std::min(mine->first, other->first);
+}
+
 std::string key_script_lines(const KeyLog& log, std::size_t first, std::size_t end) {
     std::string lines;
     for (std::size_t i = first; i < end && i < log.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class KeyLog {
 
 // Whether two logs queue the same bytes at the same retraces, however the bytes are grouped.
 bool same_bytes(const KeyLog& a, const KeyLog& b);
+// The first retrace at which they queue different bytes (or one queues some the other does
+// not); nullopt when they are the same. Everything a machine does before it is the same on both.
+std::optional<std::uint64_t> first_difference(const KeyLog& a, const KeyLog& b);
 
 // The key-script lines of keys [first, end) of the log.
 std::string key_script_lines(const KeyLog& log, std::size_t first, std::size_t end);

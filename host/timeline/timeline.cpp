@@ -1,6 +1,7 @@
 #include "host/timeline/timeline.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace host {
 
@@ -241,24 +242,54 @@ std::optional<TimelineSnapshot> Timeline::snapshot() {
 }
 
 void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
-    machine_.load_state(snapshot.state);
     const std::uint64_t at = snapshot.retrace;
     KeyLog past = has_keys ? snapshot.keys : log_;
     past.cut_after(at);
-    KeyLog ours = log_;
-    ours.cut_after(at);
-    // Keyframes of another past belong to another timeline.
-    if (!same_bytes(past, ours)) keyframes_.clear();
-    drop_keyframes_after(at);
-    keyframes_[at] = snapshot.state;
+    // Everything before the first key the two timelines part on is the same on both: the
+    // keyframes and the trace written so far.
+    const std::uint64_t parted = std::max<std::uint64_t>(
+        first_difference(past, log_).value_or(std::numeric_limits<std::uint64_t>::max()), 1);
+    const std::optional<std::uint64_t> from =
+        has_keys ? keyframe_to_replay_from(at, parted) : std::nullopt;
+    if (!from) machine_.load_state(snapshot.state);
+    drop_keyframes_after(std::min(at, parted - 1));
     log_ = std::move(past);
     rewind_ = Rewind{};
     replay_.reset();
     furthest_ = at;
+    if (from) return replay_to_loaded(*from, at);
+    keyframes_[at] = snapshot.state;
     after_load(at);
     // The recording is the new past, whole.
     recorded_ = log_.size();
     if (recording_ != nullptr) recording_->rewrite(log_.keys());
+}
+
+// A trace written along holds the records of the retraces before the present. A state it holds
+// every record before is loaded as it is; any other is reached by replaying its keys from the
+// latest keyframe both timelines share and the trace reaches, so that the records on the way are
+// written, as a straight run of the recording writes them.
+std::optional<std::uint64_t> Timeline::keyframe_to_replay_from(std::uint64_t at,
+                                                               std::uint64_t parted) const {
+    if (config_.load_ahead || (at <= present_ && at <= parted)) return std::nullopt;
+    // A keyframe holds its own retrace's keys: it must stand before the parting.
+    const std::uint64_t latest = std::min(present_, parted - 1);
+    const auto after = keyframes_.upper_bound(latest);
+    if (after == keyframes_.begin()) return std::nullopt;  // the trace cannot be mended
+    return std::prev(after)->first;
+}
+
+void Timeline::replay_to_loaded(std::uint64_t from, std::uint64_t at) {
+    machine_.load_state(keyframes_.at(from));
+    // The recording holds the keys queued up to the keyframe; those on the way are written as
+    // the replay queues them.
+    recorded_ = log_.first_after(from);
+    if (recording_ != nullptr) {
+        recording_->rewrite(std::span<const LoggedKey>(log_.keys()).first(recorded_));
+    }
+    after_load(from);
+    replay_ = Replay{at, std::nullopt, std::nullopt};
+    role_ = role_for(next_retrace_);
 }
 
 std::size_t Timeline::history_bytes() const {

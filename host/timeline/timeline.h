@@ -60,8 +60,10 @@ struct TimelineConfig {
     std::uint64_t seek_keyframe_every = 2048;
     // Ten minutes of retraces (70.086 a second) and a little more.
     std::uint64_t history = 42'100;
-    // A seek forward loads a keyframe ahead when there is one. Off, it replays every retrace on
-    // the way, so a trace written along has no gap.
+    // A seek forward loads a keyframe ahead when there is one. Off (a trace is written along), it
+    // replays every retrace on the way, so that the trace has no gap; and a quick load whose past
+    // the trace does not hold yet (a state ahead of the present, or of another timeline) replays
+    // the state's keys from a keyframe before, instead of loading the state.
     bool load_ahead = true;
 };
 
@@ -128,6 +130,7 @@ class Timeline {
     std::optional<TimelineSnapshot> snapshot();
     // A quick load: the run goes on from the snapshot's state. Its keys (if it has them) become
     // the timeline's past; without them the timeline's own keys up to its retrace are kept.
+    // Without load_ahead the machine may replay to the state instead (on_the_way()).
     // Throws what the machine throws for a state it cannot load, changing nothing.
     void load(const TimelineSnapshot& snapshot, bool has_keys);
 
@@ -177,6 +180,11 @@ class Timeline {
     // present with no keyframe on the way.
     void go_to(std::uint64_t retrace);
     void branch_here();
+    // For a quick load of a state of `at` whose keys part from ours at `parted`: the keyframe
+    // to replay from, or nullopt to load the state as it is.
+    std::optional<std::uint64_t> keyframe_to_replay_from(std::uint64_t at,
+                                                         std::uint64_t parted) const;
+    void replay_to_loaded(std::uint64_t from, std::uint64_t at);
     void cut_recording(std::size_t keep);
 
     TimelineMachine& machine_;

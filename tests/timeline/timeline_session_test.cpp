@@ -101,7 +101,8 @@ class Player final : public FrontEnd {
     }
     void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
     void present(const platform::Frame& frame) override {
-        if (host_.played()) shown_[pc_.retraces()] = frame_hash(frame);
+        // Not a frame the host has just left behind (a load, a seek, the rewind's end).
+        if (host_.takes_game_keys()) shown_[pc_.retraces()] = frame_hash(frame);
         host_.end_retrace();
     }
 
@@ -127,7 +128,8 @@ class Player final : public FrontEnd {
         if (roll < 5) {
             press(HostAction::quick_save);
         } else if (roll < 9) {
-            if (slot_on_this_timeline()) press(HostAction::quick_load);
+            forget_shown_off_the_slot();
+            press(HostAction::quick_load);
         } else if (roll < 11) {
             slot_ = 1 + static_cast<int>(random_() % 2);
             press(static_cast<HostAction>(static_cast<int>(HostAction::slot_1) + slot_ - 1));
@@ -144,16 +146,13 @@ class Player final : public FrontEnd {
         cut_shown_after(host_.timeline().retrace());
     }
 
-    // The trace the session wrote before a state's retrace is that of the timeline the state is
-    // loaded into; a state from another (a branch left behind) would need that timeline's.
-    bool slot_on_this_timeline() {
+    // A slot from another timeline (a branch left behind) shows other frames from where the two
+    // part on.
+    void forget_shown_off_the_slot() {
         const auto stored = slots_.slots.find(slot_);
-        if (stored == slots_.slots.end()) return true;  // an empty slot: nothing happens
-        KeyLog ours = host_.timeline().keys();
-        KeyLog theirs = *stored->second.keys;
-        const std::uint64_t at = states_.state_retrace(stored->second.state);
-        ours.cut_after(at);
-        return same_bytes(ours, theirs) && at <= host_.timeline().retrace();
+        if (stored == slots_.slots.end()) return;
+        const auto parted = first_difference(*stored->second.keys, host_.timeline().keys());
+        if (parted) cut_shown_after(*parted - 1);
     }
 
     // What the machine stands still for: frames back in time, each the one played there.

@@ -71,8 +71,9 @@ class Host {
 
     void press(std::uint8_t code) { timeline.player_key({code}, true, run.keyboard); }
 
-    // A quick save keeps what the session wrote so far with it, as a session's quick load
-    // brings back the outputs of the state's past.
+    // A quick save keeps the trace written so far with it: where no trace is written along
+    // (loading ahead), the run's trace before a state loaded from another timeline stands for
+    // that state's own past. A trace written along must hold that past itself.
     struct Slot {
         TimelineSnapshot snapshot;
         std::map<std::uint64_t, std::uint64_t> trace;
@@ -84,7 +85,7 @@ class Host {
     }
     void load(const Slot& slot) {
         timeline.load(slot.snapshot, true);
-        loaded_trace_ = slot.trace;
+        if (loaded_ahead) loaded_trace_ = slot.trace;
     }
 
     // Holds the rewind key for `steps` frames (from the next retrace on).
@@ -206,29 +207,62 @@ TEST(Timeline, WatchingPlaysTheRecordingAndAKeyBranchesIt) {
     host.expect_recording_replays_the_run();
 }
 
+// Loaded as it is, or (a trace written along) replayed to from the keyframe before the parting.
 TEST(Timeline, AQuickLoadMakesItsPastTheRecording) {
-    Host host;
-    Host::Slot slot;
-    for (int i = 0; i < 400; ++i) {
-        host.serve([&](std::uint64_t retrace) {
-            if (retrace % 11 == 0) host.press(0x20);
-        });
+    for (const bool load_ahead : {true, false}) {
+        SCOPED_TRACE(load_ahead ? "loading ahead" : "a trace written along");
+        TimelineConfig config = kSmall;
+        config.load_ahead = load_ahead;
+        Host host({}, config);
+        Host::Slot slot;
+        for (int i = 0; i < 400; ++i) {
+            host.serve([&](std::uint64_t retrace) {
+                if (retrace % 11 == 0) host.press(0x20);
+            });
+        }
+        host.serve_plain(1);
+        host.serve([&](std::uint64_t) { slot = *host.save(); });
+        // Rewind before the save and play another way, then load the slot.
+        host.rewind(300);
+        host.settle();
+        for (int i = 0; i < 200; ++i) {
+            host.serve([&](std::uint64_t retrace) {
+                if (retrace % 7 == 0) host.press(0x1F);
+            });
+        }
+        host.serve([&](std::uint64_t) { host.load(slot); });
+        host.settle();
+        EXPECT_EQ(host.timeline.retrace(), slot.snapshot.retrace);
+        host.serve_plain(100);
+        host.expect_recording_replays_the_run();
     }
-    host.serve_plain(1);
-    host.serve([&](std::uint64_t) { slot = *host.save(); });
-    // Rewind before the save and play another way, then load the slot.
-    host.rewind(300);
-    host.settle();
-    for (int i = 0; i < 200; ++i) {
-        host.serve([&](std::uint64_t retrace) {
-            if (retrace % 7 == 0) host.press(0x1F);
-        });
+}
+
+// A seek back to before a save (or to the start), then a quick load of it: the trace written
+// along holds every retrace up to the save, as the recording's replay does.
+TEST(Timeline, ALoadAheadOfWhatTheTraceHoldsLeavesNoGapInIt) {
+    for (const std::uint64_t seek_to : {0, 150, 350}) {
+        SCOPED_TRACE("seek to " + std::to_string(seek_to));
+        TimelineConfig config = kSmall;
+        config.load_ahead = false;
+        Host host({}, config);
+        Host::Slot slot;
+        for (int i = 0; i < 400; ++i) {
+            host.serve([&](std::uint64_t retrace) {
+                if (retrace % 13 == 0) host.press(0x11);
+            });
+        }
+        host.serve([&](std::uint64_t) { slot = *host.save(); });
+        host.serve_plain(30);
+        host.serve([&](std::uint64_t) { host.timeline.seek_to(seek_to); });
+        host.settle();
+        host.serve_plain(5);
+        host.serve([&](std::uint64_t) { host.load(slot); });
+        host.settle();
+        EXPECT_EQ(host.timeline.retrace(), slot.snapshot.retrace);
+        host.serve_plain(50);
+        host.expect_recording_replays_the_run();
     }
-    host.serve([&](std::uint64_t) { host.load(slot); });
-    host.settle();
-    EXPECT_EQ(host.timeline.retrace(), slot.snapshot.retrace);
-    host.serve_plain(100);
-    host.expect_recording_replays_the_run();
 }
 
 // Random play on random timelines.

@@ -4,7 +4,9 @@
 #     and plays on: its --record file replays headless to exactly the trace the window wrote;
 #   - that recording watched in a window (--keys): seek to the start (Home), forward (Page Down,
 #     ]), back ([), frame advance (F10) in a pause, and a game key that takes over: again the
-#     recording written replays headless to the window's trace.
+#     recording written replays headless to the window's trace;
+#   - a quick load after a seek back to before the save, and after the start of another
+#     session: the trace holds every record up to the state, as the replay does.
 #
 #   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR
 set -euo pipefail
@@ -112,4 +114,39 @@ parted=$(cmp <(events watch.keys) <(events watched.keys) 2>/dev/null |
 [ -n "$parted" ] || fail "the recording did not branch from the watched one"
 events watch.keys | sed -n "${parted}p" | grep -q ' down D$' ||
     fail "where the recording parts from the watched one it is not the key that took over"
-echo "timeline_check: both sessions replay headless to the window's trace"
+
+# --- a quick load of a state ahead of the present ------------------------------------------
+# Into the maze, a save, a seek back to the level screen and a load of the save: the trace
+# holds the level and the passes up to the save, as the replay of the recording does.
+rm -rf data/mrvosk/states
+start ahead
+sleep 1.5
+tap space
+sleep 1.5
+tap space
+sleep 2
+tap F2
+sleep 0.3
+tap bracketleft
+sleep 0.3
+tap F4
+sleep 0.3
+hold s 0.7
+tap Escape
+finish ahead
+# The start (Home) of another session on its level screen, then the same slot: a state of
+# another timeline, ahead of the present.
+start home
+sleep 1.5
+tap space
+sleep 1.5
+tap space
+sleep 0.3
+tap Home
+sleep 0.3
+tap F4
+sleep 0.3
+hold d 0.7
+tap Escape
+finish home
+echo "timeline_check: every session replays headless to the window's trace"
