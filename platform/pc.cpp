@@ -54,9 +54,9 @@ InterruptHandler bios_keyboard_handler() {
 
 Pc::Pc(std::unique_ptr<TimeSource> time)
     : time_(std::move(time)), next_retrace_at_(timeline::retrace_start(1)) {
-    vectors_.fill(&ignore_interrupt);
-    vectors_[kKeyboardVector] = &bios_keyboard_interrupt;
-    calendar_base_ = static_cast<std::int64_t>(std::time(nullptr));
+    state_.vectors.fill(&ignore_interrupt);
+    state_.vectors[kKeyboardVector] = &bios_keyboard_interrupt;
+    state_.calendar_base = static_cast<std::int64_t>(std::time(nullptr));
 }
 
 Pc::~Pc() = default;
@@ -64,7 +64,7 @@ Pc::~Pc() = default;
 // --- the bus ----------------------------------------------------------------------------------
 
 bool Pc::bus_cycle(std::uint64_t cost_dots) {
-    last_call_was_status_read_ = false;
+    state_.last_call_was_status_read = false;
     time_->spend(cost_dots);
     sync();
     return deliver_interrupts();
@@ -73,29 +73,30 @@ bool Pc::bus_cycle(std::uint64_t cost_dots) {
 void Pc::sync() {
     const std::uint64_t now = time_->now();
     while (now >= next_retrace_at_) {
-        ++retraces_fired_;
-        next_retrace_at_ = timeline::retrace_start(retraces_fired_ + 1);
+        ++state_.retraces;
+        next_retrace_at_ = timeline::retrace_start(state_.retraces + 1);
         vga_.latch_display_start();
-        if (!frame_filter_ || frame_filter_(retraces_fired_)) vga_.compose_if_changed(frame_);
-        if (retrace_listener_) retrace_listener_(retraces_fired_, frame_);
+        if (!frame_filter_ || frame_filter_(state_.retraces)) vga_.compose_if_changed(frame_);
+        if (retrace_listener_) retrace_listener_(state_.retraces, frame_);
     }
 }
 
 // The CPU takes IRQ 1 between instructions while IF is set. One interrupt per platform call: the
 // keyboard controller needs time to present its next byte anyway.
 bool Pc::deliver_interrupts() {
-    if (!interrupt_flag_ || in_handler_ || !keyboard_.irq_pending()) return false;
+    if (!state_.interrupt_flag || state_.in_handler || !keyboard_.irq_pending()) return false;
     keyboard_.begin_service();
-    in_handler_ = true;
-    interrupt_flag_ = false;  // the CPU clears IF when it enters the handler; IRET restores it
+    state_.in_handler = true;
+    state_.interrupt_flag =
+        false;  // the CPU clears IF when it enters the handler; IRET restores it
     struct Restore {
         Pc& pc;
         ~Restore() {
-            pc.interrupt_flag_ = true;
-            pc.in_handler_ = false;
+            pc.state_.interrupt_flag = true;
+            pc.state_.in_handler = false;
         }
     } restore{*this};
-    vectors_[kKeyboardVector](*this);
+    state_.vectors[kKeyboardVector](*this);
     return true;
 }
 
@@ -158,8 +159,8 @@ void Pc::write_port(std::uint16_t port, std::uint8_t value) {
 // see the same bit mean nothing else is going on, so the machine skips (or sleeps) to the next
 // edge of that bit; the read that slept sees the edge it was waiting for.
 std::uint8_t Pc::read_input_status() {
-    const bool polling = last_call_was_status_read_;
-    const bool previous_bit = last_status_retrace_bit_;
+    const bool polling = state_.last_call_was_status_read;
+    const bool previous_bit = state_.last_status_retrace_bit;
     bus_cycle(kPortCostDots);
     std::uint64_t at = time_->now();
     if (polling && timeline::in_vertical_retrace(at) == previous_bit) {
@@ -168,20 +169,20 @@ std::uint8_t Pc::read_input_status() {
         sync();
     }
     const bool retrace = timeline::in_vertical_retrace(at);
-    last_call_was_status_read_ = true;
-    last_status_retrace_bit_ = retrace;
+    state_.last_call_was_status_read = true;
+    state_.last_status_retrace_bit = retrace;
     return vga_.read_input_status(retrace, timeline::display_disabled(at));
 }
 
 // --- interrupts -------------------------------------------------------------------------------
 
 void Pc::cli() {
-    interrupt_flag_ = false;
+    state_.interrupt_flag = false;
     bus_cycle(0);
 }
 
 void Pc::sti() {
-    interrupt_flag_ = true;
+    state_.interrupt_flag = true;
     bus_cycle(0);
 }
 
@@ -189,7 +190,7 @@ void Pc::sti() {
 // keyboard interrupt sets has nothing to wait for before the next one.
 void Pc::idle() {
     if (bus_cycle(0) || keyboard_.irq_pending()) return;
-    time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
+    time_->sleep_until(timeline::retrace_start(state_.retraces + 1));
     sync();
     deliver_interrupts();
 }
@@ -198,12 +199,12 @@ void Pc::idle() {
 
 InterruptHandler Pc::dos_get_vector(std::uint8_t vector) {
     bus_cycle(kServiceCostDots);
-    return vectors_[vector];
+    return state_.vectors[vector];
 }
 
 void Pc::dos_set_vector(std::uint8_t vector, InterruptHandler entry) {
     bus_cycle(kServiceCostDots);
-    vectors_[vector] = entry != nullptr ? entry : &ignore_interrupt;
+    state_.vectors[vector] = entry != nullptr ? entry : &ignore_interrupt;
 }
 
 void Pc::bios_set_video_mode(std::uint8_t mode) {
@@ -231,11 +232,11 @@ std::uint32_t Pc::clock_ms() {
 
 std::int64_t Pc::calendar_seconds() {
     bus_cycle(kServiceCostDots);
-    return calendar_base_ + static_cast<std::int64_t>(time_->now() / timeline::kDotClockHz);
+    return state_.calendar_base + static_cast<std::int64_t>(time_->now() / timeline::kDotClockHz);
 }
 
 void Pc::set_calendar_base(std::int64_t seconds_at_power_on) {
-    calendar_base_ = seconds_at_power_on;
+    state_.calendar_base = seconds_at_power_on;
 }
 
 void Pc::print(std::string_view text) {
@@ -250,37 +251,37 @@ void Pc::print(std::string_view text) {
 // --- for tools and tests ----------------------------------------------------------------------
 
 void Pc::run_to_next_retrace() {
-    last_call_was_status_read_ = false;
-    time_->sleep_until(timeline::retrace_start(retraces_fired_ + 1));
+    state_.last_call_was_status_read = false;
+    time_->sleep_until(timeline::retrace_start(state_.retraces + 1));
     sync();
 }
 
 // --- saved states -----------------------------------------------------------------------------
 
 PcState Pc::save_state() const {
-    return {time_->now(),
-            retraces_fired_,
-            calendar_base_,
-            interrupt_flag_,
-            in_handler_,
-            last_call_was_status_read_,
-            last_status_retrace_bit_,
-            vectors_,
-            vga_.save_state(),
-            speaker_.save_state(),
-            keyboard_.save_state()};
+    return {state_, time_->now(), vga_.save_state(), speaker_.save_state(), keyboard_.save_state()};
+}
+
+std::optional<std::string> Pc::check_own_state(const PcState& state) {
+    if (auto refused = refused_field(state, kMachineFields)) return refused;
+    // The machine is always caught up with its clock between two calls.
+    if (timeline::retraces_begun_by(state.now_dots) != state.retraces) {
+        return "the time is not that of retrace " + std::to_string(state.retraces);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Pc::check_state(const PcState& state) {
+    if (auto refused = check_own_state(state)) return refused;
+    if (auto refused = Vga::check_state(state.vga)) return refused;
+    if (auto refused = PitSpeaker::check_state(state.speaker)) return refused;
+    return KeyboardController::check_state(state.keyboard);
 }
 
 void Pc::restore_state(const PcState& state) {
+    state_ = state;
     time_->set_now(state.now_dots);
-    retraces_fired_ = state.retraces;
-    next_retrace_at_ = timeline::retrace_start(retraces_fired_ + 1);
-    calendar_base_ = state.calendar_base;
-    interrupt_flag_ = state.interrupt_flag;
-    in_handler_ = state.in_handler;
-    last_call_was_status_read_ = state.last_call_was_status_read;
-    last_status_retrace_bit_ = state.last_status_retrace_bit;
-    vectors_ = state.vectors;
+    next_retrace_at_ = timeline::retrace_start(state_.retraces + 1);
     vga_.restore_state(state.vga);
     speaker_.restore_state(state.speaker);
     keyboard_.restore_state(state.keyboard);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,7 +91,7 @@ class Pc {
     // --- interrupts ---------------------------------------------------------------------------
     void cli();
     void sti();
-    bool interrupts_enabled() const { return interrupt_flag_; }
+    bool interrupts_enabled() const { return state_.interrupt_flag; }
     // Busy-wait loops that poll memory call this on every iteration: it lets interrupts in and
     // lets time pass (in virtual time, up to the next vertical retrace, when new input can come).
     void idle();
@@ -112,7 +114,7 @@ class Pc {
     void set_calendar_base(std::int64_t seconds_at_power_on);
     // The calendar at power-on, for the host: unlike the program's call above it costs the
     // machine no time, so asking leaves the run as it was.
-    std::int64_t calendar_base() const { return calendar_base_; }
+    std::int64_t calendar_base() const { return state_.calendar_base; }
     void print(std::string_view text);
 
     // --- host side ----------------------------------------------------------------------------
@@ -126,12 +128,17 @@ class Pc {
     // tests that drive the machine from outside a program.
     void run_to_next_retrace();
     std::uint64_t now_dots() const { return time_->now(); }
-    std::uint64_t retraces() const { return retraces_fired_; }
+    std::uint64_t retraces() const { return state_.retraces; }
     const Frame& last_frame() const { return frame_; }
 
     // The whole machine between two platform calls (what a program left it as), and back. The
     // host's hooks (listeners, sink, filter) and the string-move choice are not part of it.
+    // check_state says why a state is not one the machine could be in, or nothing (check_own_state
+    // the same of the machine's own part, without its devices'); restore_state takes only a
+    // checked one.
     PcState save_state() const;
+    [[nodiscard]] static std::optional<std::string> check_own_state(const PcState& state);
+    [[nodiscard]] static std::optional<std::string> check_state(const PcState& state);
     void restore_state(const PcState& state);
 
     Vga& vga() { return vga_; }
@@ -148,7 +155,7 @@ class Pc {
     // Video memory is touched tens of thousands of times a frame, so this is kept to the least:
     // the display needs attention only when a retrace is due, the CPU only when an IRQ waits.
     void memory_cycle() {
-        last_call_was_status_read_ = false;
+        state_.last_call_was_status_read = false;
         time_->spend(kVramCostDots);
         if (time_->now() >= next_retrace_at_) sync();
         if (keyboard_.irq_pending()) deliver_interrupts();
@@ -174,16 +181,8 @@ class Pc {
     KeyboardController keyboard_;
     Frame frame_{};
 
-    std::array<InterruptHandler, 256> vectors_{};
-    bool interrupt_flag_ = true;
-    bool in_handler_ = false;
-
-    std::uint64_t retraces_fired_ = 0;
-    std::int64_t calendar_base_ = 0;
-    // Busy-wait detection for the input status register: two reads in a row that see the same
-    // retrace bit mean the program is polling for an edge, so the machine may sleep until it.
-    bool last_call_was_status_read_ = false;
-    bool last_status_retrace_bit_ = false;
+    // The machine's own part of a saved state (machine_state.h).
+    MachineState state_;
     StringMoves string_moves_ = StringMoves::Wide;
 
     RetraceListener retrace_listener_;

@@ -33,34 +33,34 @@ void PitSpeaker::write_port(std::uint16_t port, std::uint8_t value, std::uint64_
             const std::uint8_t channel = value >> 6;
             const std::uint8_t access = (value >> 4) & 3;
             if (channel != 2 || access == 0) return;
-            access_ = access;
-            mode_ = (value >> 1) & 7;
-            expect_high_byte_ = false;
+            state_.access = access;
+            state_.mode = (value >> 1) & 7;
+            state_.expect_high_byte = false;
             // Writing the control word stops the counter (its output goes high) until a new count
             // has been loaded.
-            counting_ = false;
+            state_.counting = false;
             break;
         }
         case kChannel2Data: {
             std::uint16_t count = 0;
-            if (access_ == 1) {
+            if (state_.access == 1) {
                 count = value;
-            } else if (access_ == 2) {
+            } else if (state_.access == 2) {
                 count = static_cast<std::uint16_t>(value << 8);
-            } else if (!expect_high_byte_) {
-                pending_low_ = value;
-                expect_high_byte_ = true;
+            } else if (!state_.expect_high_byte) {
+                state_.pending_low = value;
+                state_.expect_high_byte = true;
                 return;
             } else {
-                count = static_cast<std::uint16_t>(pending_low_ | (value << 8));
-                expect_high_byte_ = false;
+                count = static_cast<std::uint16_t>(state_.pending_low | (value << 8));
+                state_.expect_high_byte = false;
             }
-            divisor_ = count == 0 ? 65536 : count;
-            counting_ = true;
+            state_.divisor = count == 0 ? 65536 : count;
+            state_.counting = true;
             break;
         }
         case kPortB:
-            port61_ = value;
+            state_.port61 = value;
             break;
         default:
             return;
@@ -70,11 +70,12 @@ void PitSpeaker::write_port(std::uint16_t port, std::uint8_t value, std::uint64_
 
 std::uint8_t PitSpeaker::read_port(std::uint16_t port, std::uint64_t now) {
     if (port != kPortB) return 0xFF;
-    std::uint8_t value = port61_ & 0x0F;
+    std::uint8_t value = state_.port61 & 0x0F;
     if ((now / kRefreshPeriodDots) & 1) value |= kRefreshBit;
-    const bool gated = (port61_ & kGateBit) != 0;
+    const bool gated = (state_.port61 & kGateBit) != 0;
     // Mode 3 output: high for the first half of each period, low for the second.
-    const bool out2_high = !counting_ || !gated || pit_ticks(now) % divisor_ < (divisor_ + 1) / 2;
+    const bool out2_high =
+        !state_.counting || !gated || pit_ticks(now) % state_.divisor < (state_.divisor + 1) / 2;
     if (out2_high) value |= kOut2Bit;
     return value;
 }
@@ -88,30 +89,18 @@ std::vector<SpeakerChange> PitSpeaker::take_changes() {
 // A tone is heard only while the counter runs a periodic mode (3, or its alias 7, and the
 // rate generator 2/6), its gate is open and its output is let through to the speaker.
 void PitSpeaker::update_output(std::uint64_t now) {
-    const bool periodic = (mode_ & 3) == 3 || (mode_ & 3) == 2;
-    const bool gated = (port61_ & kGateBit) && (port61_ & kSpeakerDataBit);
-    const bool sounding = counting_ && periodic && gated;
-    if (sounding == sounding_ && (!sounding || divisor_ == sounding_divisor_)) return;
-    sounding_ = sounding;
-    if (sounding) sounding_divisor_ = divisor_;
-    changes_.push_back({now, sounding, sounding ? divisor_ : sounding_divisor_});
-}
-
-PitSpeakerState PitSpeaker::save_state() const {
-    return {port61_,      mode_,    access_,   expect_high_byte_, counting_,
-            pending_low_, divisor_, sounding_, sounding_divisor_};
+    const bool periodic = (state_.mode & 3) == 3 || (state_.mode & 3) == 2;
+    const bool gated = (state_.port61 & kGateBit) && (state_.port61 & kSpeakerDataBit);
+    const bool sounding = state_.counting && periodic && gated;
+    if (sounding == state_.sounding && (!sounding || state_.divisor == state_.sounding_divisor))
+        return;
+    state_.sounding = sounding;
+    if (sounding) state_.sounding_divisor = state_.divisor;
+    changes_.push_back({now, sounding, sounding ? state_.divisor : state_.sounding_divisor});
 }
 
 void PitSpeaker::restore_state(const PitSpeakerState& state) {
-    port61_ = state.port61;
-    mode_ = state.mode;
-    access_ = state.access;
-    expect_high_byte_ = state.expect_high_byte;
-    counting_ = state.counting;
-    pending_low_ = state.pending_low;
-    divisor_ = state.divisor;
-    sounding_ = state.sounding;
-    sounding_divisor_ = state.sounding_divisor;
+    state_ = state;
     changes_.clear();
 }
 

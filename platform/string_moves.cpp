@@ -22,7 +22,7 @@ int step_of(Pc::Direction direction) {
 // The last cycle of byte b ends at now + b * cost; a retrace due at or before it fires there.
 std::uint32_t Pc::quiet_string_bytes(std::uint32_t cycles_per_byte, std::uint32_t wanted) const {
     if (string_moves_ == StringMoves::ByteLoop) return 0;
-    if (interrupt_flag_ && !in_handler_ && keyboard_.irq_pending()) return 0;
+    if (state_.interrupt_flag && !state_.in_handler && keyboard_.irq_pending()) return 0;
     const std::uint64_t now = time_->now();
     const std::uint64_t byte_dots = cycles_per_byte * kVramCostDots;
     if (now + wanted * byte_dots < next_retrace_at_) return wanted;  // the common case
@@ -41,7 +41,7 @@ void Pc::run_string_instruction(std::uint32_t cycles_per_byte, std::uint16_t cou
             one_byte(done);
             run = 1;
         } else {
-            last_call_was_status_read_ = false;
+            state_.last_call_was_status_read = false;
             time_->spend(run * cycles_per_byte * kVramCostDots);
             stretch(done, run);
         }

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/frame.h"
-#include "platform/machine_state.h"
 #include "platform/vga_registers.h"
+#include "platform/vga_state.h"
 
 namespace platform {
 
@@ -28,7 +30,7 @@ class Vga {
     // BIOS INT 10h function 0: mode 13h loads the registers, the default DAC and clears memory
     // as a real BIOS does; mode 3 ends graphics (the scan-out shows black from then on).
     void set_mode(std::uint8_t mode);
-    std::uint8_t mode() const { return mode_; }
+    std::uint8_t mode() const { return state_.mode; }
 
     std::uint8_t read_port(std::uint16_t port);
     void write_port(std::uint16_t port, std::uint8_t value);
@@ -54,25 +56,27 @@ class Vga {
 
     // Direct looks for tests and tools (no latches touched).
     std::uint8_t plane_byte(int plane, std::uint16_t offset) const {
-        return memory_[offset][plane];
+        return state_.memory[offset][plane];
     }
     std::array<std::uint8_t, 3> dac_entry(int index) const;
 
     // Register files, readable for tests and the scan-out.
-    std::uint8_t sequencer(int index) const { return seq_[index & 7]; }
-    std::uint8_t graphics(int index) const { return gc_[index & 15]; }
-    std::uint8_t crtc(int index) const { return crtc_[index & 31]; }
-    std::uint8_t attribute(int index) const { return attr_[index & 31]; }
-    std::uint8_t misc_output() const { return misc_output_; }
+    std::uint8_t sequencer(int index) const { return state_.sequencer[index & 7]; }
+    std::uint8_t graphics(int index) const { return state_.graphics[index & 15]; }
+    std::uint8_t crtc(int index) const { return state_.crtc[index & 31]; }
+    std::uint8_t attribute(int index) const { return state_.attribute[index & 31]; }
+    std::uint8_t misc_output() const { return state_.misc_output; }
     // The attribute index byte: register in bits 0-4, palette address source in bit 5.
-    std::uint8_t attribute_index() const { return attr_index_; }
-    std::uint8_t dac_pel_mask() const { return dac_pel_mask_; }
-    std::uint16_t latched_start() const { return latched_start_; }
-    std::uint8_t latched_panning() const { return latched_panning_; }
+    std::uint8_t attribute_index() const { return state_.attribute_index; }
+    std::uint8_t dac_pel_mask() const { return state_.dac_pel_mask; }
+    std::uint16_t latched_start() const { return state_.latched_start; }
+    std::uint8_t latched_panning() const { return state_.latched_panning; }
 
-    // The card's registers, latches, DAC and memory (vga_state.cpp). After a restore the next
-    // compose_if_changed composes the whole picture afresh.
-    VgaState save_state() const;
+    // The card's registers, latches, DAC and memory (vga_state.cpp). check_state says why a
+    // state is not one the card could hold, or nothing; restore_state takes only a checked one,
+    // and the next compose_if_changed composes the whole picture afresh.
+    const VgaState& save_state() const { return state_; }
+    [[nodiscard]] static std::optional<std::string> check_state(const VgaState& state);
     void restore_state(const VgaState& state);
 
   private:
@@ -102,11 +106,6 @@ class Vga {
     void write_dac_data(std::uint8_t value);
     std::uint8_t read_dac_data();
 
-    // The card's memory is 32 bits wide: one address holds a byte of each plane side by side, and
-    // the latches load all four at once. Stored the same way, a latched copy or a fill of all
-    // planes is one run of words, and a row of the display one run of bytes.
-    using MemoryWord = std::array<std::uint8_t, 4>;
-
     // Memory path (vga_memory.cpp). The four plane bytes of one address are handled as one
     // 32-bit word, so that the ALU and the store do all four planes at once; a mask in this form
     // holds FFh in the byte of each plane it selects.
@@ -120,31 +119,8 @@ class Vga {
     void fill_run(std::uint16_t dst, PlaneWord word, std::uint32_t count, int step);
     void note_write_run(std::uint16_t first, std::uint32_t count, int step);
 
-    std::uint8_t mode_ = 3;
-
-    // Aligned as the word they are taken as.
-    alignas(PlaneWord) std::array<MemoryWord, 65536> memory_{};
-    alignas(PlaneWord) MemoryWord latches_{};
-
-    std::array<std::uint8_t, 8> seq_{};
-    std::uint8_t seq_index_ = 0;
-    std::array<std::uint8_t, 16> gc_{};
-    std::uint8_t gc_index_ = 0;
-    std::array<std::uint8_t, 32> crtc_{};
-    std::uint8_t crtc_index_ = 0;
-    std::array<std::uint8_t, 32> attr_{};
-    std::uint8_t attr_index_ = 0;  // bits 0-4 register, bit 5 palette address source
-    bool attr_flipflop_data_ = false;
-    std::uint8_t misc_output_ = 0x67;
-
-    std::array<std::uint8_t, 768> dac_{};
-    std::uint8_t dac_write_index_ = 0;
-    std::uint8_t dac_read_index_ = 0;
-    int dac_component_ = 0;
-    int dac_read_component_ = 0;
-    std::array<std::uint8_t, 3> dac_pending_{};  // a colour is stored once its third part arrives
-    bool dac_reading_ = false;                   // DAC state (3C7h): last index written was 3C7h
-    std::uint8_t dac_pel_mask_ = 0xFF;
+    // Everything a saved state keeps (vga_state.h); the rest below is worked out from it.
+    VgaState state_;
 
     // The CPU's memory path as the registers set it up. It is decoded again whenever a register
     // it reads takes a new value (vga_registers.cpp), not for every byte that goes through it.
@@ -188,10 +164,6 @@ class Vga {
     // The frame's word for each pixel value, through the attribute palette and the DAC.
     mutable std::array<std::uint32_t, 256> colours_{};
     mutable bool colours_changed_ = true;
-
-    // Latched at vertical retrace.
-    std::uint16_t latched_start_ = 0;
-    std::uint8_t latched_panning_ = 0;
 };
 
 }  // namespace platform

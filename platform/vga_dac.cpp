@@ -13,28 +13,29 @@ constexpr int kComponents = 3;
 
 std::array<std::uint8_t, 3> Vga::dac_entry(int index) const {
     const auto base = static_cast<std::size_t>(index & 0xFF) * kComponents;
-    return {dac_[base], dac_[base + 1], dac_[base + 2]};
+    return {state_.dac[base], state_.dac[base + 1], state_.dac[base + 2]};
 }
 
 // The DAC collects red, green and blue and stores the colour as a whole once blue arrives.
 void Vga::write_dac_data(std::uint8_t value) {
-    dac_pending_[dac_component_] = value & kSixBits;
-    if (++dac_component_ < kComponents) return;
-    const auto base = static_cast<std::size_t>(dac_write_index_) * kComponents;
-    if (!std::equal(dac_pending_.begin(), dac_pending_.end(), dac_.begin() + base)) {
+    state_.dac_pending[state_.dac_write_component] = value & kSixBits;
+    if (++state_.dac_write_component < kComponents) return;
+    const auto base = static_cast<std::size_t>(state_.dac_write_index) * kComponents;
+    if (!std::equal(state_.dac_pending.begin(), state_.dac_pending.end(),
+                    state_.dac.begin() + base)) {
         note_display_change(true);
-        std::copy(dac_pending_.begin(), dac_pending_.end(), dac_.begin() + base);
+        std::copy(state_.dac_pending.begin(), state_.dac_pending.end(), state_.dac.begin() + base);
     }
-    dac_component_ = 0;
-    ++dac_write_index_;  // 8 bits: 255 wraps to 0
+    state_.dac_write_component = 0;
+    ++state_.dac_write_index;  // 8 bits: 255 wraps to 0
 }
 
 std::uint8_t Vga::read_dac_data() {
-    const auto base = static_cast<std::size_t>(dac_read_index_) * kComponents;
-    const std::uint8_t value = dac_[base + dac_read_component_];
-    if (++dac_read_component_ == kComponents) {
-        dac_read_component_ = 0;
-        ++dac_read_index_;
+    const auto base = static_cast<std::size_t>(state_.dac_read_index) * kComponents;
+    const std::uint8_t value = state_.dac[base + state_.dac_read_component];
+    if (++state_.dac_read_component == kComponents) {
+        state_.dac_read_component = 0;
+        ++state_.dac_read_index;
     }
     return value;
 }

@@ -93,13 +93,13 @@ bool addressing_modelled(std::uint8_t memory_mode) {
 // only refused when an access goes through it: a program may pass through such a setting on its
 // way to another.
 void Vga::decode_memory_paths() {
-    const std::uint8_t memory_mode = seq_[kSeqMemoryMode];
-    const std::uint8_t gc_mode = gc_[kGcMode];
-    const bool window = ((gc_[kGcMisc] >> kMemoryMapShift) & kMemoryMapMask) <= 1;
+    const std::uint8_t memory_mode = state_.sequencer[kSeqMemoryMode];
+    const std::uint8_t gc_mode = state_.graphics[kGcMode];
+    const bool window = ((state_.graphics[kGcMisc] >> kMemoryMapShift) & kMemoryMapMask) <= 1;
     const bool chained = (memory_mode & kChain4) != 0;
     const bool addressing = addressing_modelled(memory_mode);
 
-    read_path_.plane = gc_[kGcReadMapSelect] & kReadMapMask;
+    read_path_.plane = state_.graphics[kGcReadMapSelect] & kReadMapMask;
     if (!window) {
         read_path_.kind = ReadKind::Unanswered;
     } else if (!addressing || (gc_mode & kReadMode1) != 0) {
@@ -110,19 +110,21 @@ void Vga::decode_memory_paths() {
 
     WritePath& w = write_path_;
     w.chained = chained;
-    w.planes = seq_[kSeqMapMask] & kPlaneBits;
-    w.rotate = gc_[kGcDataRotate] & kRotateCountMask;
-    w.function = static_cast<AluFunction>((gc_[kGcDataRotate] >> kFunctionShift) & kFunctionMask);
-    w.set_reset = kPlaneMasks[gc_[kGcSetReset] & kPlaneBits];
-    w.set_reset_enabled = kPlaneMasks[gc_[kGcEnableSetReset] & kPlaneBits];
-    w.bit_mask = in_every_plane(gc_[kGcBitMask]);
+    w.planes = state_.sequencer[kSeqMapMask] & kPlaneBits;
+    w.rotate = state_.graphics[kGcDataRotate] & kRotateCountMask;
+    w.function = static_cast<AluFunction>((state_.graphics[kGcDataRotate] >> kFunctionShift) &
+                                          kFunctionMask);
+    w.set_reset = kPlaneMasks[state_.graphics[kGcSetReset] & kPlaneBits];
+    w.set_reset_enabled = kPlaneMasks[state_.graphics[kGcEnableSetReset] & kPlaneBits];
+    w.bit_mask = in_every_plane(state_.graphics[kGcBitMask]);
     if (!window) {
         w.kind = WriteKind::Unanswered;
     } else if (!addressing || (gc_mode & kWriteModeMask) != 0) {
         w.kind = WriteKind::Unmodelled;
-    } else if (gc_[kGcBitMask] == 0) {
+    } else if (state_.graphics[kGcBitMask] == 0) {
         w.kind = WriteKind::Latches;
-    } else if (gc_[kGcBitMask] == 0xFF && gc_[kGcDataRotate] == 0 && w.set_reset_enabled == 0) {
+    } else if (state_.graphics[kGcBitMask] == 0xFF && state_.graphics[kGcDataRotate] == 0 &&
+               w.set_reset_enabled == 0) {
         w.kind = WriteKind::CpuByte;
     } else {
         w.kind = WriteKind::Alu;
@@ -130,21 +132,21 @@ void Vga::decode_memory_paths() {
 }
 
 void Vga::refuse_read_path() const {
-    if ((gc_[kGcMode] & kReadMode1) != 0) {
+    if ((state_.graphics[kGcMode] & kReadMode1) != 0) {
         throw std::logic_error("VGA: read mode 1 (colour compare) is not modelled; GC mode = " +
-                               hex_byte(gc_[kGcMode]));
+                               hex_byte(state_.graphics[kGcMode]));
     }
-    refuse_addressing(seq_[kSeqMemoryMode]);
+    refuse_addressing(state_.sequencer[kSeqMemoryMode]);
 }
 
 void Vga::refuse_write_path() const {
-    const int write_mode = gc_[kGcMode] & kWriteModeMask;
+    const int write_mode = state_.graphics[kGcMode] & kWriteModeMask;
     if (write_mode != 0) {
-        throw std::logic_error(
-            "VGA: write mode " + std::to_string(write_mode) +
-            " is not modelled (only write mode 0 is); GC mode = " + hex_byte(gc_[kGcMode]));
+        throw std::logic_error("VGA: write mode " + std::to_string(write_mode) +
+                               " is not modelled (only write mode 0 is); GC mode = " +
+                               hex_byte(state_.graphics[kGcMode]));
     }
-    refuse_addressing(seq_[kSeqMemoryMode]);
+    refuse_addressing(state_.sequencer[kSeqMemoryMode]);
 }
 
 // Read mode 0: all four latches take the addressed byte of their plane; the CPU gets one of
@@ -156,20 +158,20 @@ std::uint8_t Vga::read_memory(std::uint16_t offset) {
         case ReadKind::Unmodelled:
             refuse_read_path();
         case ReadKind::Chained:
-            latches_ = memory_[chained_address(offset)];
-            return latches_[offset & 3];
+            state_.latches = state_.memory[chained_address(offset)];
+            return state_.latches[offset & 3];
         case ReadKind::Planar:
             break;
     }
-    latches_ = memory_[offset];
-    return latches_[read_path_.plane];
+    state_.latches = state_.memory[offset];
+    return state_.latches[read_path_.plane];
 }
 
 // Write mode 0 for the four planes at once: the rotated CPU byte or each plane's set/reset
 // value, combined with the latch by the function; then Bit Mask picks each bit from that result
 // (1) or from the latch (0). With Bit Mask 0 that is the latches whatever the CPU wrote.
 Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
-    const PlaneWord latches = word_of(latches_);
+    const PlaneWord latches = word_of(state_.latches);
     const WritePath& w = write_path_;
     switch (w.kind) {
         case WriteKind::Latches:
@@ -188,7 +190,7 @@ Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
 // The one store of the memory path: the planes in `planes` take their byte of `word`, the others
 // keep theirs. A plain write, a latched copy and a fill all end here.
 inline void Vga::store(std::uint16_t address, PlaneWord word, PlaneWord planes) {
-    MemoryWord& to = memory_[address];
+    MemoryWord& to = state_.memory[address];
     if (planes == kEveryPlane) {
         to = bit_cast<MemoryWord>(word);  // nothing to keep: the common case, made short
     } else {
@@ -256,15 +258,15 @@ void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
 // enabled the masked store is a plain copy, so a long run is one memmove.
 void Vga::copy_latched_run(std::uint16_t dst, std::uint16_t src, std::uint32_t count, int step) {
     const PlaneWord planes = kPlaneMasks[write_path_.planes];
-    latches_ = memory_[advance_offset(src, count - 1, step)];
+    state_.latches = state_.memory[advance_offset(src, count - 1, step)];
     if (planes == kEveryPlane && count > kShortRun) {
-        std::memmove(&memory_[run_low(dst, count, step)], &memory_[run_low(src, count, step)],
-                     count * sizeof(MemoryWord));
+        std::memmove(&state_.memory[run_low(dst, count, step)],
+                     &state_.memory[run_low(src, count, step)], count * sizeof(MemoryWord));
     } else {
         // A tile row, or planes that keep their bytes: word by word in the move's own order.
         for (std::uint32_t n = 0; n < count; ++n) {
-            store(advance_offset(dst, n, step), word_of(memory_[advance_offset(src, n, step)]),
-                  planes);
+            store(advance_offset(dst, n, step),
+                  word_of(state_.memory[advance_offset(src, n, step)]), planes);
         }
     }
     note_write_run(dst, count, step);
@@ -277,7 +279,7 @@ void Vga::fill_run(std::uint16_t dst, PlaneWord word, std::uint32_t count, int s
     const PlaneWord planes = kPlaneMasks[write_path_.planes];
     const std::uint16_t low = run_low(dst, count, step);
     if (planes == kEveryPlane && word == in_every_plane(word & 0xFF)) {
-        std::memset(&memory_[low], static_cast<int>(word & 0xFF), count * sizeof(MemoryWord));
+        std::memset(&state_.memory[low], static_cast<int>(word & 0xFF), count * sizeof(MemoryWord));
     } else {
         for (std::uint32_t n = 0; n < count; ++n) {
             store(static_cast<std::uint16_t>(low + n), word, planes);

@@ -31,19 +31,19 @@ Vga::Vga() {
 }
 
 void Vga::load_registers(const ModeRegisters& table) {
-    misc_output_ = table.misc_output;
-    seq_ = {};
-    crtc_ = {};
-    gc_ = {};
-    attr_ = {};
-    std::copy(table.sequencer.begin(), table.sequencer.end(), seq_.begin());
-    std::copy(table.crtc.begin(), table.crtc.end(), crtc_.begin());
-    std::copy(table.graphics.begin(), table.graphics.end(), gc_.begin());
-    std::copy(table.attribute.begin(), table.attribute.end(), attr_.begin());
+    state_.misc_output = table.misc_output;
+    state_.sequencer = {};
+    state_.crtc = {};
+    state_.graphics = {};
+    state_.attribute = {};
+    std::copy(table.sequencer.begin(), table.sequencer.end(), state_.sequencer.begin());
+    std::copy(table.crtc.begin(), table.crtc.end(), state_.crtc.begin());
+    std::copy(table.graphics.begin(), table.graphics.end(), state_.graphics.begin());
+    std::copy(table.attribute.begin(), table.attribute.end(), state_.attribute.begin());
     // The BIOS leaves the attribute controller displaying, its flip-flop at the index.
-    attr_index_ = kPaletteAddressSource;
-    attr_flipflop_data_ = false;
-    dac_pel_mask_ = 0xFF;
+    state_.attribute_index = kPaletteAddressSource;
+    state_.attribute_flipflop_data = false;
+    state_.dac_pel_mask = 0xFF;
 }
 
 void Vga::set_mode(std::uint8_t mode) {
@@ -78,23 +78,24 @@ void Vga::set_mode(std::uint8_t mode) {
         case 0x13:
             load_registers(kMode13);
             for (int i = 0; i < 256; ++i) {
-                std::copy(kBiosPalette[i].begin(), kBiosPalette[i].end(), dac_.begin() + i * 3);
+                std::copy(kBiosPalette[i].begin(), kBiosPalette[i].end(),
+                          state_.dac.begin() + i * 3);
             }
-            memory_.fill({});
-            latches_ = {};
+            std::fill(state_.memory.begin(), state_.memory.end(), MemoryWord{});
+            state_.latches = {};
             break;
         default:
             throw std::logic_error("VGA: BIOS video mode " + hex_byte(mode) +
                                    " is not modelled (only 03h and 13h are)");
     }
-    mode_ = mode;
+    state_.mode = mode;
     note_display_change(true);  // the memory was cleared behind the write tracking's back
     decode_memory_paths();
-    dac_write_index_ = 0;
-    dac_read_index_ = 0;
-    dac_component_ = 0;
-    dac_read_component_ = 0;
-    dac_reading_ = false;
+    state_.dac_write_index = 0;
+    state_.dac_read_index = 0;
+    state_.dac_write_component = 0;
+    state_.dac_read_component = 0;
+    state_.dac_reading = false;
 }
 
 // --- ports ---------------------------------------------------------------------------------------
@@ -102,33 +103,33 @@ void Vga::set_mode(std::uint8_t mode) {
 std::uint8_t Vga::read_port(std::uint16_t port) {
     switch (port) {
         case kAttributePort:
-            return attr_index_;
+            return state_.attribute_index;
         case kAttributeReadPort:
-            return attr_[attr_index_ & kAttributeIndexMask];
+            return state_.attribute[state_.attribute_index & kAttributeIndexMask];
         case kSequencerIndex:
-            return seq_index_;
+            return state_.sequencer_index;
         case kSequencerData:
-            return seq_[seq_index_];
+            return state_.sequencer[state_.sequencer_index];
         case kDacPelMask:
-            return dac_pel_mask_;
+            return state_.dac_pel_mask;
         case kDacReadIndex:
-            return dac_reading_ ? 0x03 : 0x00;
+            return state_.dac_reading ? 0x03 : 0x00;
         case kDacWriteIndex:
-            return dac_write_index_;
+            return state_.dac_write_index;
         case kDacData:
             return read_dac_data();
         case kFeatureControlRead:
             return 0x00;
         case kMiscOutputRead:
-            return misc_output_;
+            return state_.misc_output;
         case kGraphicsIndex:
-            return gc_index_;
+            return state_.graphics_index;
         case kGraphicsData:
-            return gc_[gc_index_];
+            return state_.graphics[state_.graphics_index];
         case kCrtcIndex:
-            return crtc_index_;
+            return state_.crtc_index;
         case kCrtcData:
-            return crtc_[crtc_index_];
+            return state_.crtc[state_.crtc_index];
         default:
             return kFloatingBus;
     }
@@ -140,40 +141,40 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
             write_attribute_controller(value);
             break;
         case kMiscOutputWrite:
-            if (misc_output_ != value) note_display_change(false);
-            misc_output_ = value;
+            if (state_.misc_output != value) note_display_change(false);
+            state_.misc_output = value;
             break;
         case kSequencerIndex:
-            seq_index_ = value & 0x07;
+            state_.sequencer_index = value & 0x07;
             break;
         case kSequencerData:
             write_sequencer(value);
             break;
         case kDacPelMask:
-            if (dac_pel_mask_ != value) note_display_change(true);
-            dac_pel_mask_ = value;
+            if (state_.dac_pel_mask != value) note_display_change(true);
+            state_.dac_pel_mask = value;
             break;
         case kDacReadIndex:
-            dac_read_index_ = value;
-            dac_read_component_ = 0;
-            dac_reading_ = true;
+            state_.dac_read_index = value;
+            state_.dac_read_component = 0;
+            state_.dac_reading = true;
             break;
         case kDacWriteIndex:
-            dac_write_index_ = value;
-            dac_component_ = 0;
-            dac_reading_ = false;
+            state_.dac_write_index = value;
+            state_.dac_write_component = 0;
+            state_.dac_reading = false;
             break;
         case kDacData:
             write_dac_data(value);
             break;
         case kGraphicsIndex:
-            gc_index_ = value & 0x0F;
+            state_.graphics_index = value & 0x0F;
             break;
         case kGraphicsData:
             write_graphics_controller(value);
             break;
         case kCrtcIndex:
-            crtc_index_ = value & 0x1F;
+            state_.crtc_index = value & 0x1F;
             break;
         case kCrtcData:
             write_crtc(value);
@@ -185,60 +186,66 @@ void Vga::write_port(std::uint16_t port, std::uint8_t value) {
 
 // Map Mask and Memory Mode set up the memory path; Clocking Mode's screen-off bit shows.
 void Vga::write_sequencer(std::uint8_t value) {
-    if (seq_index_ >= kSequencerCount || seq_[seq_index_] == value) return;
-    seq_[seq_index_] = value;
-    if (seq_index_ == kSeqClockingMode) note_display_change(false);
-    if (seq_index_ == kSeqMapMask || seq_index_ == kSeqMemoryMode) decode_memory_paths();
+    if (state_.sequencer_index >= kSequencerCount ||
+        state_.sequencer[state_.sequencer_index] == value)
+        return;
+    state_.sequencer[state_.sequencer_index] = value;
+    if (state_.sequencer_index == kSeqClockingMode) note_display_change(false);
+    if (state_.sequencer_index == kSeqMapMask || state_.sequencer_index == kSeqMemoryMode)
+        decode_memory_paths();
 }
 
 // Every graphics controller register but Color Compare and Color Don't Care, which serve only the
 // read mode that is not modelled, sets up the memory path; the Mode register's 256-colour shift
 // also shows.
 void Vga::write_graphics_controller(std::uint8_t value) {
-    if (gc_index_ >= kGraphicsCount || gc_[gc_index_] == value) return;
-    gc_[gc_index_] = value;
-    if (gc_index_ == kGcMode) note_display_change(false);
-    if (gc_index_ != kGcColourCompare && gc_index_ != kGcColourDontCare) decode_memory_paths();
+    if (state_.graphics_index >= kGraphicsCount || state_.graphics[state_.graphics_index] == value)
+        return;
+    state_.graphics[state_.graphics_index] = value;
+    if (state_.graphics_index == kGcMode) note_display_change(false);
+    if (state_.graphics_index != kGcColourCompare && state_.graphics_index != kGcColourDontCare)
+        decode_memory_paths();
 }
 
 // Bit 7 of Vertical Retrace End write-protects the horizontal timing and the overflow register,
 // all but the overflow's line compare bit 8, so that split-screen code still works under it.
 // The start address shows only once latched, so writing it changes nothing on screen yet.
 void Vga::write_crtc(std::uint8_t value) {
-    if (crtc_index_ >= kCrtcCount) return;
-    const bool protected_register = crtc_index_ <= kLastProtectedCrtc &&
-                                    (crtc_[kCrtcVerticalRetraceEnd] & kProtectRegisters) != 0;
-    std::uint8_t& reg = crtc_[crtc_index_];
+    if (state_.crtc_index >= kCrtcCount) return;
+    const bool protected_register = state_.crtc_index <= kLastProtectedCrtc &&
+                                    (state_.crtc[kCrtcVerticalRetraceEnd] & kProtectRegisters) != 0;
+    std::uint8_t& reg = state_.crtc[state_.crtc_index];
     const std::uint8_t before = reg;
     if (!protected_register) {
         reg = value;
-    } else if (crtc_index_ == kCrtcOverflow) {
+    } else if (state_.crtc_index == kCrtcOverflow) {
         reg = static_cast<std::uint8_t>((reg & ~kLineCompareBit8) | (value & kLineCompareBit8));
     }
-    const bool start_address = crtc_index_ == kCrtcStartHigh || crtc_index_ == kCrtcStartLow;
+    const bool start_address =
+        state_.crtc_index == kCrtcStartHigh || state_.crtc_index == kCrtcStartLow;
     if (reg != before && !start_address) note_display_change(false);
 }
 
 // One port for index and data: a flip-flop decides which a write is. The index byte also carries
 // the palette address source bit, which hands the palette to the display when set.
 void Vga::write_attribute_controller(std::uint8_t value) {
-    if (!attr_flipflop_data_) {
+    if (!state_.attribute_flipflop_data) {
         const auto index =
             static_cast<std::uint8_t>(value & (kAttributeIndexMask | kPaletteAddressSource));
-        if ((index ^ attr_index_) & kPaletteAddressSource) note_display_change(false);
-        attr_index_ = index;
+        if ((index ^ state_.attribute_index) & kPaletteAddressSource) note_display_change(false);
+        state_.attribute_index = index;
     } else {
-        const int index = attr_index_ & kAttributeIndexMask;
-        if (index < kAttributeCount && attr_[index] != value) {
+        const int index = state_.attribute_index & kAttributeIndexMask;
+        if (index < kAttributeCount && state_.attribute[index] != value) {
             note_display_change(index < kPaletteRegisters || index == kAttrColourPlaneEnable);
-            attr_[index] = value;
+            state_.attribute[index] = value;
         }
     }
-    attr_flipflop_data_ = !attr_flipflop_data_;
+    state_.attribute_flipflop_data = !state_.attribute_flipflop_data;
 }
 
 std::uint8_t Vga::read_input_status(bool vertical_retrace, bool display_disabled) {
-    attr_flipflop_data_ = false;
+    state_.attribute_flipflop_data = false;
     return static_cast<std::uint8_t>((vertical_retrace ? kStatusVerticalRetrace : 0) |
                                      (display_disabled ? kStatusDisplayDisabled : 0));
 }

@@ -2,6 +2,7 @@
 // frame, composed at the start of vertical retrace as the beam would have drawn it.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include "platform/display_timeline.h"
@@ -14,7 +15,7 @@ using namespace vga;
 
 namespace {
 
-using Memory = std::array<std::array<std::uint8_t, 4>, 65536>;
+using Memory = std::span<const MemoryWord>;
 
 constexpr int kScanLines = static_cast<int>(timeline::kActiveLines);
 constexpr int kScanLinesPerFrameRow = kScanLines / Frame::kHeight;
@@ -128,8 +129,8 @@ using DotRow = std::array<std::uint32_t, kCharactersPerRow * kPixelsPerCharacter
 
 // One row: four pixels, one from each plane, per address-counter step; the row shows the 320
 // dots from the panning shift on.
-void draw_row(const Memory& memory, DotRow& dots, std::uint16_t row_start,
-              const CrtcGeometry& geometry, const std::array<std::uint32_t, 256>& colours) {
+void draw_row(Memory memory, DotRow& dots, std::uint16_t row_start, const CrtcGeometry& geometry,
+              const std::array<std::uint32_t, 256>& colours) {
     for (int c = 0; c < kCharactersPerRow; ++c) {
         const auto counter = static_cast<std::uint16_t>(row_start + c);
         // Byte addressing, the planar modes' own, needs no address multiplexing.
@@ -148,11 +149,12 @@ void draw_row(const Memory& memory, DotRow& dots, std::uint16_t row_start,
 
 void Vga::latch_display_start() {
     const auto start =
-        static_cast<std::uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
-    const std::uint8_t panning = attr_[kAttrPanning];
-    if (start != latched_start_ || panning != latched_panning_) note_display_change(false);
-    latched_start_ = start;
-    latched_panning_ = panning;
+        static_cast<std::uint16_t>((state_.crtc[kCrtcStartHigh] << 8) | state_.crtc[kCrtcStartLow]);
+    const std::uint8_t panning = state_.attribute[kAttrPanning];
+    if (start != state_.latched_start || panning != state_.latched_panning)
+        note_display_change(false);
+    state_.latched_start = start;
+    state_.latched_panning = panning;
 }
 
 // The 400 scan lines in order, with the CRTC's counters: the row scan counter repeats each row
@@ -162,29 +164,31 @@ void Vga::latch_display_start() {
 // scan line shows from the row it begins in.
 void Vga::compose(Frame& out) const {
     FrameWriter writer(out);
-    if ((attr_[kAttrModeControl] & kGraphicsMode) == 0 || (seq_[kSeqClockingMode] & kScreenOff)) {
+    if ((state_.attribute[kAttrModeControl] & kGraphicsMode) == 0 ||
+        (state_.sequencer[kSeqClockingMode] & kScreenOff)) {
         writer.fill(Frame::pack(0, 0, 0));  // text mode is not drawn here; screen off is black
         return;
     }
-    if ((attr_index_ & kPaletteAddressSource) == 0) {
+    if ((state_.attribute_index & kPaletteAddressSource) == 0) {
         // The palette belongs to the CPU: the display shows the border colour.
-        writer.fill(dac_colour(*this, attr_[kAttrOverscan]));
+        writer.fill(dac_colour(*this, state_.attribute[kAttrOverscan]));
         return;
     }
     require_modelled_scan_out(*this);
 
     const CrtcGeometry geometry = crtc_geometry(*this);
     const std::array<std::uint32_t, 256>& colours = colour_table();
-    const bool compatibility_panning = (attr_[kAttrModeControl] & kPanningCompatibility) != 0;
+    const bool compatibility_panning =
+        (state_.attribute[kAttrModeControl] & kPanningCompatibility) != 0;
     // In 256-colour modes the panning register counts half pixels.
-    int pixel_shift = (latched_panning_ & 0x07) >> 1;
-    std::uint16_t row_start = latched_start_;
+    int pixel_shift = (state_.latched_panning & 0x07) >> 1;
+    std::uint16_t row_start = state_.latched_start;
     int row_scan = 0;
     int repeat = 0;
     DotRow dots;
     for (int line = 0; line < kScanLines; ++line) {
         if (line % kScanLinesPerFrameRow == kScanLinesPerFrameRow - 1) {
-            draw_row(memory_, dots, row_start, geometry, colours);
+            draw_row(state_.memory, dots, row_start, geometry, colours);
             writer.put_row(line / kScanLinesPerFrameRow, &dots[pixel_shift]);
         }
         if (line == geometry.line_compare) {
@@ -236,7 +240,7 @@ bool Vga::written_into_display() const {
         }
         return false;
     };
-    if (overlaps(latched_start_, static_cast<std::uint32_t>(span(split)))) return true;
+    if (overlaps(state_.latched_start, static_cast<std::uint32_t>(span(split)))) return true;
     return split < kScanLines && overlaps(0, static_cast<std::uint32_t>(span(kScanLines - split)));
 }
 

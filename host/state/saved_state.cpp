@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "host/state/byte_order.h"
+#include "host/state/field_bytes.h"
 #include "host/state/game_variables.h"
 #include "host/state/interrupt_handlers.h"
 #include "host/state/zlib_stream.h"
-#include "platform/display_timeline.h"
+#include "platform/pc.h"
 
 namespace host {
 namespace {
@@ -19,7 +20,6 @@ constexpr std::string_view kProgramVersion = VOSK_VERSION;
 constexpr std::size_t kLongestProgramVersion = 32;
 // Far above any state (the video memory is 256 KiB), far below trouble.
 constexpr std::uint32_t kLargestPayload = 16u << 20;
-constexpr std::size_t kLargestKeyQueue = 1u << 16;
 // Retraces a state may name: those of a key script.
 constexpr std::uint64_t kLastRetrace = (std::uint64_t{1} << 48) - 1;
 
@@ -27,34 +27,7 @@ constexpr std::uint64_t kLastRetrace = (std::uint64_t{1} << 48) - 1;
 constexpr std::array<const char*, 8> kSections = {"RTRC", "MACH", "VGA ", "PIT ",
                                                   "KBD ", "GAME", "KEYS", "SND "};
 
-// --- the fields of each device, in the order a state holds them ----------------------------------
-
-template <typename Bytes, typename Pc>
-void machine_fields(Bytes& io, Pc& pc) {
-    io.fields(pc.now_dots, pc.retraces, pc.calendar_base, pc.interrupt_flag, pc.in_handler,
-              pc.last_call_was_status_read, pc.last_status_retrace_bit);
-}
-
-template <typename Bytes, typename Vga>
-void vga_fields(Bytes& io, Vga& vga) {
-    io.fields(vga.mode, vga.memory, vga.latches, vga.sequencer, vga.sequencer_index, vga.graphics,
-              vga.graphics_index, vga.crtc, vga.crtc_index, vga.attribute, vga.attribute_index,
-              vga.attribute_flipflop_data, vga.misc_output, vga.dac, vga.dac_write_index,
-              vga.dac_read_index, vga.dac_write_component, vga.dac_read_component, vga.dac_pending,
-              vga.dac_reading, vga.dac_pel_mask, vga.latched_start, vga.latched_panning);
-}
-
-template <typename Bytes, typename Pit>
-void speaker_fields(Bytes& io, Pit& pit) {
-    io.fields(pit.port61, pit.mode, pit.access, pit.expect_high_byte, pit.counting, pit.pending_low,
-              pit.divisor, pit.sounding, pit.sounding_divisor);
-}
-
-// The queue goes before these, as a count and its bytes.
-template <typename Bytes, typename Keyboard>
-void keyboard_fields(Bytes& io, Keyboard& keyboard) {
-    io.fields(keyboard.data, keyboard.in_service, keyboard.pic_mask);
-}
+// --- the host's own fields, in the order a state holds them (the devices' are in their lists) ---
 
 // The list of pending changes goes after these, as a count and the changes.
 template <typename Bytes, typename Sound>
@@ -69,21 +42,6 @@ void speaker_change_fields(Bytes& io, Change& change) {
 }
 
 // --- writing ----------------------------------------------------------------------------------
-
-void put_machine(ByteWriter& out, const platform::PcState& pc) {
-    machine_fields(out, pc);
-    for (const platform::InterruptHandler handler : pc.vectors) {
-        const std::optional<std::uint8_t> code = interrupt_handler_code(handler);
-        if (!code) throw std::logic_error("an interrupt vector holds an unknown handler");
-        out.put(*code);
-    }
-}
-
-void put_keyboard(ByteWriter& out, const platform::KeyboardState& keyboard) {
-    out.put(static_cast<std::uint32_t>(keyboard.queue.size()));
-    out.put_bytes(keyboard.queue);
-    keyboard_fields(out, keyboard);
-}
 
 void put_keys(ByteWriter& out, std::span<const QueuedByte> keys) {
     out.put(static_cast<std::uint32_t>(keys.size()));
@@ -118,48 +76,11 @@ void require(ByteReader& in, bool holds, const std::string& what) {
     if (!holds) in.fail(what);
 }
 
-void get_machine(ByteReader& in, platform::PcState& pc) {
-    machine_fields(in, pc);
-    for (platform::InterruptHandler& handler : pc.vectors) {
-        const auto code = in.get<std::uint8_t>();
-        const std::optional<platform::InterruptHandler> known = interrupt_handler_at(code);
-        require(in, known.has_value(), "no interrupt handler " + std::to_string(code));
-        handler = *known;
-    }
-    require(in, pc.retraces < kLastRetrace, "retrace " + std::to_string(pc.retraces));
-    // The machine is always caught up with its clock between two calls.
-    require(in, platform::timeline::retraces_begun_by(pc.now_dots) == pc.retraces,
-            "the time is not that of retrace " + std::to_string(pc.retraces));
-    const std::int64_t calendar_limit = INT64_MAX / 4;
-    require(in, pc.calendar_base >= -calendar_limit && pc.calendar_base <= calendar_limit,
-            "calendar time out of range");
-}
-
-void get_vga(ByteReader& in, platform::VgaState& vga) {
-    vga_fields(in, vga);
-    // The indices as the ports leave them (masked to their register files).
-    require(in, vga.mode == 3 || vga.mode == 0x13, "video mode " + std::to_string(vga.mode));
-    require(in, vga.sequencer_index < vga.sequencer.size(), "sequencer index");
-    require(in, vga.graphics_index < vga.graphics.size(), "graphics index");
-    require(in, vga.crtc_index < vga.crtc.size(), "CRTC index");
-    require(in, vga.attribute_index < 0x40, "attribute index");
-    require(in, vga.dac_write_component < 3 && vga.dac_read_component < 3, "DAC component");
-}
-
-void get_speaker(ByteReader& in, platform::PitSpeakerState& pit) {
-    speaker_fields(in, pit);
-    require(in, pit.mode < 8, "timer mode");
-    require(in, pit.access >= 1 && pit.access <= 3, "timer access");
-    require(in, pit.divisor >= 1 && pit.divisor <= 65536, "timer divisor");
-    require(in, pit.sounding_divisor >= 1 && pit.sounding_divisor <= 65536, "timer divisor");
-}
-
-void get_keyboard(ByteReader& in, platform::KeyboardState& keyboard) {
-    const auto queued = in.get<std::uint32_t>();
-    require(in, queued <= kLargestKeyQueue, std::to_string(queued) + " bytes queued");
-    const std::span<const std::uint8_t> queue = in.take(queued);
-    keyboard.queue.assign(queue.begin(), queue.end());
-    keyboard_fields(in, keyboard);
+// Reads a device's section and has the device check it.
+template <typename State, typename Fields, typename Check>
+void get_device(ByteReader& in, State& state, const Fields& fields, Check check) {
+    get_fields(in, state, fields);
+    if (const std::optional<std::string> refused = check(state)) in.fail(*refused);
 }
 
 void get_game(ByteReader& in, std::vector<std::uint8_t>& game) {
@@ -221,13 +142,17 @@ std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const
         out.put(retrace);
         out.put(static_cast<std::uint8_t>(start.point));
     });
-    put_section(payload, kSections[1], [&](ByteWriter& out) { put_machine(out, start.machine); });
+    const platform::PcState& machine = start.machine;
+    put_section(payload, kSections[1],
+                [&](ByteWriter& out) { put_fields(out, machine, platform::kMachineFields); });
     put_section(payload, kSections[2],
-                [&](ByteWriter& out) { vga_fields(out, start.machine.vga); });
-    put_section(payload, kSections[3],
-                [&](ByteWriter& out) { speaker_fields(out, start.machine.speaker); });
-    put_section(payload, kSections[4],
-                [&](ByteWriter& out) { put_keyboard(out, start.machine.keyboard); });
+                [&](ByteWriter& out) { put_fields(out, machine.vga, platform::kVgaFields); });
+    put_section(payload, kSections[3], [&](ByteWriter& out) {
+        put_fields(out, machine.speaker, platform::kPitSpeakerFields);
+    });
+    put_section(payload, kSections[4], [&](ByteWriter& out) {
+        put_fields(out, machine.keyboard, platform::kKeyboardFields);
+    });
     put_section(payload, kSections[5], [&](ByteWriter& out) {
         out.put(game_variables_layout());
         out.put_bytes(start.game);
@@ -304,15 +229,17 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     const auto point = parts[0].get<std::uint8_t>();
     require(parts[0], point <= 1, "start point " + std::to_string(point));
     state.start.point = static_cast<StartPoint>(point);
-    get_machine(parts[1], state.start.machine);
-    require(parts[0], state.retrace > state.start.machine.retraces && state.retrace <= kLastRetrace,
+    platform::PcState& machine = state.start.machine;
+    get_device(parts[1], machine, platform::kMachineFields, &platform::Pc::check_own_state);
+    require(parts[0], state.retrace > machine.retraces && state.retrace <= kLastRetrace,
             "retrace " + std::to_string(state.retrace) + " is not after its start");
-    require(parts[1],
-            state.start.point == StartPoint::frame_loop_top || state.start.machine.retraces == 0,
+    require(parts[1], state.start.point == StartPoint::frame_loop_top || machine.retraces == 0,
             "power-on after retrace 0");
-    get_vga(parts[2], state.start.machine.vga);
-    get_speaker(parts[3], state.start.machine.speaker);
-    get_keyboard(parts[4], state.start.machine.keyboard);
+    get_device(parts[2], machine.vga, platform::kVgaFields, &platform::Vga::check_state);
+    get_device(parts[3], machine.speaker, platform::kPitSpeakerFields,
+               &platform::PitSpeaker::check_state);
+    get_device(parts[4], machine.keyboard, platform::kKeyboardFields,
+               &platform::KeyboardController::check_state);
     get_game(parts[5], state.start.game);
     get_keys(parts[6], state.keys, state.start.machine.retraces, state.retrace);
     get_sound(parts[7], state.sound);

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <span>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/base/errors.h"
@@ -355,10 +357,12 @@ TEST(StateFile, ValuesOutOfPlaceAreRefused) {
         {"state section MACH: the time is not that of retrace " +
              std::to_string(good.start.machine.retraces),
          [](SavedState& s) { s.start.machine.now_dots += 10'000'000; }},
-        {"state section VGA: DAC component",
-         [](SavedState& s) { s.start.machine.vga.dac_read_component = 3; }},
-        {"state section PIT: timer divisor",
+        {"state section VGA: dac[767] is 255, outside 0..63",
+         [](SavedState& s) { s.start.machine.vga.dac.back() = 255; }},
+        {"state section PIT: divisor is 0, outside 1..65536",
          [](SavedState& s) { s.start.machine.speaker.divisor = 0; }},
+        {"state section KBD: queue holds 65537 bytes, outside 0..65536",
+         [](SavedState& s) { s.start.machine.keyboard.queue.resize(65537); }},
         {"state section KEYS: a key at retrace 9 out of order",
          [](SavedState& s) {
              s.keys.push_back({9, 0x1E});
@@ -377,6 +381,85 @@ TEST(StateFile, ValuesOutOfPlaceAreRefused) {
         spoil(bad);
         EXPECT_EQ(refusal(encode_state(bad)), expected);
     }
+}
+
+// Every value a device's field list allows at its ends, and the values just past them, through
+// the file: the device takes the first and refuses the second, naming the field. The lists are
+// where docs/state-format.md's values come from, so this holds the document to the checks.
+template <typename Int>
+bool representable(std::int64_t value) {
+    if (value < 0) return value >= static_cast<std::int64_t>(std::numeric_limits<Int>::min());
+    return static_cast<std::uint64_t>(value) <= std::numeric_limits<Int>::max();
+}
+
+// Puts `value` into a field: an integer as it is, an array into its middle element, a queue as
+// its length.
+template <typename T>
+bool put_value(T& field, std::int64_t value) {
+    if constexpr (std::is_integral_v<T>) {
+        if (!representable<T>(value)) return false;
+        field = static_cast<T>(value);
+    } else if constexpr (requires { field.resize(0); }) {
+        if (value < 0) return false;
+        field.resize(static_cast<std::size_t>(value));
+    } else if constexpr (platform::detail::IndexedIntegers<T>) {
+        using Element = std::remove_cvref_t<decltype(field[0])>;
+        if (!representable<Element>(value)) return false;
+        field[field.size() / 2] = static_cast<Element>(value);
+    } else {
+        return false;  // a kind of field no list bounds
+    }
+    return true;
+}
+
+std::vector<std::int64_t> just_outside(const platform::Values& values) {
+    if (values.kind == platform::Values::Kind::range) return {values.first - 1, values.second + 1};
+    return {values.first - 1, values.first + 1, values.second + 1};
+}
+
+template <typename Part, typename Fields>
+void expect_the_list_is_checked(const SavedState& good, const std::string& section,
+                                Part& (*part_of)(SavedState&), const Fields& fields) {
+    int checked = 0;
+    platform::for_each_field(fields, [&](const auto& field) {
+        if (!field.values.checked()) return;
+        ++checked;
+        SCOPED_TRACE(field.name);
+        for (const std::int64_t value : {field.values.first, field.values.second}) {
+            SavedState edge = good;
+            ASSERT_TRUE(put_value(part_of(edge).*field.member, value));
+            EXPECT_EQ(refusal(encode_state(edge)), "") << value;
+        }
+        for (const std::int64_t value : just_outside(field.values)) {
+            SavedState bad = good;
+            if (value == field.values.second || !put_value(part_of(bad).*field.member, value)) {
+                continue;
+            }
+            const std::string message = refusal(encode_state(bad));
+            EXPECT_EQ(message.rfind("state section " + section + ": " + field.name, 0), 0u)
+                << value << ": " << message;
+            EXPECT_NE(message.find(field.values.text()), std::string::npos) << message;
+        }
+    });
+    EXPECT_GT(checked, 0) << section << " checks nothing";
+}
+
+TEST(StateFile, EveryDeviceValueTheListsBoundIsChecked) {
+    const SavedState good = decode_state(saved_at(400));
+    expect_the_list_is_checked(
+        good, "MACH", +[](SavedState& s) -> platform::PcState& { return s.start.machine; },
+        platform::kMachineFields);
+    expect_the_list_is_checked(
+        good, "VGA", +[](SavedState& s) -> platform::VgaState& { return s.start.machine.vga; },
+        platform::kVgaFields);
+    expect_the_list_is_checked(
+        good, "PIT",
+        +[](SavedState& s) -> platform::PitSpeakerState& { return s.start.machine.speaker; },
+        platform::kPitSpeakerFields);
+    expect_the_list_is_checked(
+        good, "KBD",
+        +[](SavedState& s) -> platform::KeyboardState& { return s.start.machine.keyboard; },
+        platform::kKeyboardFields);
 }
 
 TEST(StateFile, OurZlibStreamIsZlibs) {
