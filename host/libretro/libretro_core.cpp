@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/base/errors.h"
+#include "host/libretro/controller_types.h"
 #include "host/libretro/core_game.h"
 #include "host/libretro/core_keyboard.h"
 #include "host/libretro/retro_keys.h"
@@ -39,6 +40,7 @@ retro_log_printf_t log_printf = nullptr;
 std::unique_ptr<CoreGame> game;
 host::libretro::CoreKeyboard keyboard;
 host::GamepadKeys pad_keys;
+host::libretro::PortPlay port_play = host::libretro::PortPlay::keyboard;
 bool shutdown_asked = false;
 
 constexpr unsigned kWidth = platform::Frame::kWidth;
@@ -114,15 +116,34 @@ std::int16_t port_state(unsigned device, unsigned index, unsigned id) {
     return input_state(0, device, index, id);
 }
 
+// The keys found held count on the keyboard port only, the pad on the RetroPad port only
+// (controller_types.h), so that a key RetroArch also binds to a pad button acts once.
 std::vector<host::ScanBytes> read_input() {
     input_poll();
+    const bool pad_plays = port_play == host::libretro::PortPlay::retro_pad;
     std::vector<host::KeyUsage> polled;
-    for (const host::libretro::RetroKey& key : host::libretro::retro_keys()) {
-        if (port_state(RETRO_DEVICE_KEYBOARD, 0, key.retro_key) != 0) polled.push_back(key.usage);
+    if (!pad_plays) {
+        for (const host::libretro::RetroKey& key : host::libretro::retro_keys()) {
+            if (port_state(RETRO_DEVICE_KEYBOARD, 0, key.retro_key) != 0) {
+                polled.push_back(key.usage);
+            }
+        }
     }
-    const host::PadState pad = host::libretro::read_retro_pad(port_state);
+    const host::PadState pad =
+        pad_plays ? host::libretro::read_retro_pad(port_state) : host::PadState{};
     pad_keys.update({&pad, 1});
     return keyboard.take_retrace(polled, pad_keys.held());
+}
+
+// RetroArch's remapping menu shows the pad's controls by what they do, and none where the pad is
+// ignored.
+void describe_controls() {
+    static constexpr retro_input_descriptor kNone{0, RETRO_DEVICE_JOYPAD, 0, 0, nullptr};
+    const retro_input_descriptor* controls = port_play == host::libretro::PortPlay::retro_pad
+                                                 ? host::libretro::pad_descriptors().data()
+                                                 : &kNone;
+    environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS,
+                const_cast<retro_input_descriptor*>(controls));
 }
 
 // Bit 0 of the answer: the frontend will show this frame. Run-ahead runs frames it will not.
@@ -155,6 +176,8 @@ RETRO_API void retro_set_environment(retro_environment_t callback) {
     environment = callback;
     bool no_game = true;
     environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
+    environment(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO,
+                const_cast<retro_controller_info*>(host::libretro::controller_info()));
     // RetroArch also calls this with a lesser environment of its own when it only looks the core
     // up; a log it once gave is kept.
     retro_log_callback log{};
@@ -202,7 +225,11 @@ RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
     info->timing.sample_rate = host::SpeakerSynth::kSampleRate;
 }
 
-RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
+RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) {
+    if (port != 0) return;
+    port_play = host::libretro::port_play_of(device);
+    if (environment != nullptr) describe_controls();
+}
 
 RETRO_API void retro_reset() {
     game.reset();
@@ -278,8 +305,7 @@ RETRO_API bool retro_load_game(const retro_game_info* content) {
         log_line(RETRO_LOG_ERROR, "the frontend cannot take XRGB8888 pictures");
         return false;
     }
-    environment(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS,
-                const_cast<retro_input_descriptor*>(host::libretro::pad_descriptors().data()));
+    describe_controls();
     retro_keyboard_callback callback{on_key};
     environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &callback);
     // A state needs the game started: the first retro_run does that.

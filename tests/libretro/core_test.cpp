@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "acceptance_support.h"
+#include "host/libretro/controller_types.h"
 #include "host/libretro/state_buffer.h"
 #include "tools/libretro_frontend/frontend.h"
 
@@ -134,6 +135,7 @@ TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
     ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
 
     Frontend core = core_copy("core_pad.so", 1000);
+    core.set_controller(host::libretro::kRetroPadDevice);
     const auto at = [&core](std::uint64_t retrace, auto change) {
         core.run_script_to({}, retrace - 1);
         change();
@@ -161,8 +163,58 @@ TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
     EXPECT_TRUE(core.shutdown_asked());
 }
 
-TEST(LibretroCore, NamesTheGamesActionsForRemapping) {
+// RetroArch's default binds without Game Focus: W is also the RetroPad's R, and it reaches the
+// core only as a key found held (RetroArch keeps a bound key from the callback). On the keyboard
+// port W walks as it does in the window; on the RetroPad port the press is R alone, the speed
+// key, which walks nowhere. A key acts once on either.
+TEST(LibretroCore, AKeyRetroArchAlsoBindsToThePadActsOnce) {
+    const std::string screens = "150 down Space\n153 up Space\n300 down Space\n303 up Space\n";
+    const struct {
+        unsigned device;
+        std::string as_key;
+    } cases[] = {{host::libretro::kKeyboardDevice, "W"},
+                 {host::libretro::kRetroPadDevice, "LShift"}};
+    std::vector<std::vector<std::uint8_t>> walked;
+    for (const auto& c : cases) {
+        const std::string held = "440 down " + c.as_key + "\n460 up " + c.as_key + "\n";
+        const acceptance::GameRun native =
+            acceptance::play({.tag = test_tag("bound_" + c.as_key),
+                              .keys = screens + held + "560 down Esc\n563 up Esc\n",
+                              .shots = {448, 456, 480}});
+        ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
+        Frontend core = core_copy("core_bound_" + c.as_key + ".so", 1000);
+        core.set_controller(c.device);
+        const std::vector<KeyPress> script = key_presses(screens);
+        core.run_script_to(script, 439);
+        core.hold_key(RETROK_w, true);
+        core.set_button(RETRO_DEVICE_ID_JOYPAD_R, true);
+        for (int shot : {448, 456}) {
+            core.run_script_to(script, shot);
+            EXPECT_TRUE(rgb_of(core.picture()) == native.shots.at(shot).rgb)
+                << "as " << c.as_key << ", retrace " << shot;
+        }
+        core.run_script_to(script, 459);
+        core.hold_key(RETROK_w, false);
+        core.set_button(RETRO_DEVICE_ID_JOYPAD_R, false);
+        core.run_script_to(script, 480);
+        EXPECT_TRUE(rgb_of(core.picture()) == native.shots.at(480).rgb) << "as " << c.as_key;
+        walked.push_back(native.shots.at(456).rgb);
+    }
+    EXPECT_NE(walked[0], walked[1]) << "W walks, the speed key alone does not";
+}
+
+// Port 1 is the keyboard or the RetroPad; the keyboard comes first (RetroArch's own RetroPad id),
+// and only the RetroPad type names pad controls for RetroArch's remapping menu.
+TEST(LibretroCore, OffersTheKeyboardAndTheRetroPadAndNamesThePadsActions) {
     Frontend core = core_copy("core_descriptors.so", 1000);
+    ASSERT_EQ(core.controller_types().size(), 2u);
+    EXPECT_EQ(core.controller_types()[0].name, "Keyboard");
+    EXPECT_EQ(core.controller_types()[0].device, unsigned{RETRO_DEVICE_JOYPAD});
+    EXPECT_EQ(core.controller_types()[1].name, "RetroPad");
+    EXPECT_EQ(core.controller_types()[1].device, host::libretro::kRetroPadDevice);
+    EXPECT_TRUE(core.descriptors().empty()) << "the keyboard port ignores the pad";
+
+    core.set_controller(host::libretro::kRetroPadDevice);
     std::map<unsigned, std::string> buttons;
     for (const Descriptor& d : core.descriptors()) {
         if (d.device == RETRO_DEVICE_JOYPAD) buttons[d.id] = d.description;

@@ -26,6 +26,7 @@ struct Frontend::Calls {
     void (*unload_game)();
     void (*run)();
     void (*reset)();
+    void (*set_controller_port_device)(unsigned, unsigned);
     std::size_t (*serialize_size)();
     bool (*serialize)(void*, std::size_t);
     bool (*unserialize)(const void*, std::size_t);
@@ -81,6 +82,7 @@ Frontend::Frontend(const std::string& core, const std::string& copy, std::int64_
     find(library_, "retro_unload_game", calls_->unload_game);
     find(library_, "retro_run", calls_->run);
     find(library_, "retro_reset", calls_->reset);
+    find(library_, "retro_set_controller_port_device", calls_->set_controller_port_device);
     find(library_, "retro_serialize_size", calls_->serialize_size);
     find(library_, "retro_serialize", calls_->serialize);
     find(library_, "retro_unserialize", calls_->unserialize);
@@ -97,6 +99,8 @@ Frontend::Frontend(const std::string& core, const std::string& copy, std::int64_
     const bool loaded = calls_->load_game(nullptr);
     ::unsetenv("MRVOSK_TIME");
     if (!loaded) throw std::runtime_error("the core did not start the game");
+    // RetroArch gives port 1 its plain RetroPad id after the load, until the player picks another.
+    calls_->set_controller_port_device(0, RETRO_DEVICE_JOYPAD);
 }
 
 Frontend::~Frontend() {
@@ -127,6 +131,14 @@ bool Frontend::environment(unsigned command, void* data) {
                 self.descriptors_.push_back({d->device, d->index, d->id, d->description});
             }
             return true;
+        case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO: {
+            const auto* port = static_cast<const retro_controller_info*>(data);
+            self.controller_types_.clear();
+            for (unsigned i = 0; i < port->num_types; ++i) {
+                self.controller_types_.push_back({port->types[i].desc, port->types[i].id});
+            }
+            return true;
+        }
         case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
             *static_cast<int*>(data) = self.showing_ ? 3 : 2;
             return true;
@@ -186,6 +198,11 @@ void Frontend::run() {
     Current in(this);
     calls_->run();
     ++runs_;
+}
+
+void Frontend::set_controller(unsigned device) {
+    Current in(this);
+    calls_->set_controller_port_device(0, device);
 }
 
 void Frontend::reset() {

@@ -21,6 +21,11 @@ struct Descriptor {
     std::string description;
 };
 
+struct ControllerType {
+    std::string name;
+    unsigned device;
+};
+
 struct KeyPress {
     std::uint64_t retrace;
     unsigned retro_key;
@@ -34,7 +39,7 @@ std::vector<KeyPress> key_presses(const std::string& script);
 class Frontend {
   public:
     // Loads a copy of `core` at `copy` (a path of its own for each instance). The game's calendar
-    // is `calendar_time` (MRVOSK_TIME).
+    // is `calendar_time` (MRVOSK_TIME). Port 1 is then a plain RetroPad, as RetroArch makes it.
     Frontend(const std::string& core, const std::string& copy, std::int64_t calendar_time);
     ~Frontend();
     Frontend(const Frontend&) = delete;
@@ -47,6 +52,8 @@ class Frontend {
     // What RETRO_DEVICE_JOYPAD (id) or RETRO_DEVICE_ANALOG (index, id) answers from now on.
     void set_button(unsigned id, bool down) { buttons_[id] = down; }
     void set_axis(unsigned index, unsigned id, std::int16_t value) { axes_[{index, id}] = value; }
+    // retro_set_controller_port_device for port 1, as a player's pick of its Device Type.
+    void set_controller(unsigned device);
     // Whether the frontend will show the next frames (RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE).
     void set_showing(bool showing) { showing_ = showing; }
 
@@ -68,6 +75,8 @@ class Frontend {
     bool frame_was_duplicate() const { return duplicate_; }
     retro_system_av_info av_info();
     const std::vector<Descriptor>& descriptors() const { return descriptors_; }
+    // Port 1's types, as the core declared them (RETRO_ENVIRONMENT_SET_CONTROLLER_INFO).
+    const std::vector<ControllerType>& controller_types() const { return controller_types_; }
 
     std::size_t serialize_size();
     std::vector<std::uint8_t> serialize();
@@ -99,6 +108,7 @@ class Frontend {
     std::vector<std::uint32_t> picture_;
     std::vector<std::int16_t> sound_;
     std::vector<Descriptor> descriptors_;
+    std::vector<ControllerType> controller_types_;
     bool shutdown_asked_ = false;
     bool duplicate_ = false;
     bool no_game_ = false;
