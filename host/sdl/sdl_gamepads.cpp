@@ -90,11 +90,11 @@ bool SdlGamepads::handle_event(const SDL_Event& event) {
     return true;
 }
 
-std::vector<KeyChange> SdlGamepads::read() {
+std::vector<PadState> SdlGamepads::read() const {
     std::vector<PadState> states;
     states.reserve(pads_.size());
     for (SDL_GameController* pad : pads_) states.push_back(state_of(pad));
-    return keys_.update(states);
+    return states;
 }
 
 void SdlGamepads::set_listening(bool listening) {

@@ -1,6 +1,6 @@
 // The window's gamepads through SDL's GameController API (any pad SDL has a mapping for, with
-// the Xbox layout's names): opened as they are plugged in, closed as they go, read once a retrace
-// and turned into keys by GamepadKeys.
+// the Xbox layout's names): opened as they are plugged in, closed as they go, and read once a
+// retrace for the player's path, which turns their controls into keys (GamepadKeys).
 #pragma once
 
 #include <SDL.h>
@@ -22,9 +22,8 @@ class SdlGamepads {
 
     // A pad plugged in or out; false for any other event.
     bool handle_event(const SDL_Event& event);
-    // The keys the pads pressed and released since the last call.
-    std::vector<KeyChange> read();
-    void forget_held() { keys_.forget(); }
+    // The state of every pad plugged in.
+    std::vector<PadState> read() const;
     // While the game is paused no pad is read: SDL can then wait for events instead of polling
     // the joysticks every few milliseconds.
     void set_listening(bool listening);
@@ -35,7 +34,6 @@ class SdlGamepads {
 
     bool started_ = false;
     std::vector<SDL_GameController*> pads_;
-    GamepadKeys keys_;
 };
 
 }  // namespace host

@@ -20,7 +20,7 @@ KeyUsage usage_of(SDL_Scancode scancode) {
     return static_cast<KeyUsage>(scancode);
 }
 
-using Clock = TimelineHost::Clock;
+using Clock = PlayerPath::Clock;
 
 // Rewinding shows one retrace's frame for as long as the display showed it.
 constexpr auto kFrameTime = std::chrono::nanoseconds(
@@ -47,17 +47,17 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
       settings_(options),
       display_(settings_.for_run()),
       slots_(disk_slots()),
-      timeline_(states, std::move(watched), timeline_config(options), slots_ ? &*slots_ : nullptr) {
-    if (recording != nullptr) {
-        recording_.emplace(*recording);
-        timeline_.timeline().set_recording(&*recording_);
-    }
+      path_({.machine = states,
+             .watched = std::move(watched),
+             .timeline = timeline_config(options),
+             .slots = slots_ ? &*slots_ : nullptr,
+             .recording = recording,
+             .own_keys = window_keys(),
+             .on_own_key = [this](FrontEndAction action) { own_key(action); }}) {
     if (!settings_.for_run().mute) {
         audio_ = std::make_unique<AudioOutput>();
         pc_.time().set_wait_listener([this](std::uint64_t until_dots) {
-            if (timeline_.sound_on()) {
-                audio_->play_ahead(pc_.speaker().pending_changes(), until_dots);
-            }
+            if (path_.sound_on()) audio_->play_ahead(pc_.speaker().pending_changes(), until_dots);
         });
     }
     report_lost_display_in_our_voice();
@@ -68,71 +68,16 @@ WindowFrontEnd::~WindowFrontEnd() {
     settings_.save(display_.placement());
 }
 
-// Game keys reach the machine through the timeline, which logs them (and branches off a
-// recording being watched). While rewinding, or once a host key has sent the machine elsewhere
-// (a load, a seek, the rewind's end), the game is not where it will go on from: its keys wait
-// until it plays, in order, so that a key let go of meanwhile is let go of then.
-void WindowFrontEnd::send(const ScanBytes& bytes, bool down) {
-    if (bytes.empty()) return;
-    if (target_ == nullptr || !timeline_.takes_game_keys() || !keys_for_later_.empty()) {
-        keys_for_later_.push_back({bytes, down});
-        return;
-    }
-    timeline_.game_key(bytes, down, *target_);
-}
-
-bool WindowFrontEnd::handle_host_key(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode code = key.keysym.scancode;
-    const auto down = std::find(host_keys_down_.begin(), host_keys_down_.end(), code);
-    if (key.type == SDL_KEYUP) {
-        if (down == host_keys_down_.end()) return false;
-        host_keys_down_.erase(down);
-        timeline_.host_key(usage_of(code), false, false, Clock::now());
-        return true;
-    }
-    if (down != host_keys_down_.end()) return true;  // a repeat of a host key
-    // Pause acts on the press; its release (some keyboards send none) passes on harmlessly, as
-    // the PC keyboard never saw the key go down.
-    if (code == SDL_SCANCODE_PAUSE) {
-        timeline_.host_key(usage_of(code), true, key.repeat != 0, Clock::now());
-        return true;
-    }
-    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    if (timeline_.host_key(usage_of(code), true, key.repeat != 0, Clock::now())) {
-        // Taken by the timeline.
-    } else if (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
-        display_.toggle_fullscreen();
-    } else if (code == SDL_SCANCODE_F12) {
-        save_screenshot();
-    } else {
-        return false;
-    }
-    host_keys_down_.push_back(code);
-    return true;
-}
-
 void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
-    if (handle_host_key(key)) return;
-    send_keys_for_later();
-    if (key.type == SDL_KEYDOWN) {
-        send(keyboard_.press(usage_of(key.keysym.scancode), key.repeat != 0), true);
-    } else {
-        send(keyboard_.release(usage_of(key.keysym.scancode)), false);
-    }
+    path_.key(usage_of(key.keysym.scancode), key.type == SDL_KEYDOWN, key.repeat != 0);
 }
 
-void WindowFrontEnd::send_keys_for_later() {
-    if (target_ == nullptr || !timeline_.takes_game_keys()) return;
-    for (const GameKey& key : std::exchange(keys_for_later_, {})) {
-        timeline_.game_key(key.bytes, key.down, *target_);
-    }
-}
-
-// The pads' controls press and release the keys they stand for, on the same keyboard.
-void WindowFrontEnd::send_gamepad_keys() {
-    for (const KeyChange& change : gamepads_.read()) {
-        send(change.down ? keyboard_.press(change.key, false) : keyboard_.release(change.key),
-             change.down);
+void WindowFrontEnd::own_key(FrontEndAction action) {
+    switch (action) {
+        case FrontEndAction::toggle_fullscreen:
+            return display_.toggle_fullscreen();
+        case FrontEndAction::save_screenshot:
+            return save_screenshot();
     }
 }
 
@@ -148,22 +93,16 @@ void WindowFrontEnd::save_screenshot() {
 void WindowFrontEnd::handle_window_event(const SDL_WindowEvent& window) {
     switch (window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            for (const ScanBytes& bytes : keyboard_.release_all()) send(bytes, false);
-            for (const SDL_Scancode code : host_keys_down_) {
-                timeline_.host_key(usage_of(code), false, false, Clock::now());
-            }
-            host_keys_down_.clear();
-            gamepads_.forget_held();
-            return;
+            return path_.focus_lost();
         // Some window managers only unmap a window they minimize.
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-            minimized_ = true;
+            path_.set_hidden(true);
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
-            minimized_ = false;
+            path_.set_hidden(false);
             break;
         default:
             break;
@@ -199,33 +138,28 @@ void WindowFrontEnd::wait_while_paused() {
     gamepads_.set_listening(false);
     if (audio_) audio_->set_paused(true);
     display_.invalidate();
-    std::vector<SDL_KeyboardEvent> deferred;
     constexpr int kStopCheckMilliseconds = 200;
     // The picture is drawn again only when it changes (a key, a note that came or went): the
     // process sleeps meanwhile.
     bool redraw = true;
     std::string note_shown;
-    while (paused() && stop_request_signal() == 0) {
+    while (stop_request_signal() == 0 &&
+           path_.stand_step(Clock::now()).kind == PlayerPath::StandStep::Kind::paused) {
         const auto now = Clock::now();
-        if (redraw || timeline_.note(now) != note_shown) {
+        if (redraw || path_.note(now) != note_shown) {
             const platform::Frame& frame = pc_.last_frame();
-            display_.show(minimized_ ? paused_picture(frame) : timeline_.picture(frame, now));
-            note_shown = timeline_.note(now);
+            display_.show(path_.hidden() ? paused_picture(frame) : path_.picture(frame, now));
+            note_shown = path_.note(now);
             redraw = false;
         }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kStopCheckMilliseconds) == 0) continue;
         redraw = true;
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-            if (!handle_host_key(event.key)) deferred.push_back(event.key);
-        } else {
-            handle_event(event);
-        }
+        handle_event(event);
     }
     if (audio_) audio_->set_paused(false);
     gamepads_.set_listening(true);
     display_.invalidate();
-    for (const SDL_KeyboardEvent& key : deferred) handle_key(key);
 }
 
 // Waits for the window's events until `until`, handling each as it comes.
@@ -243,67 +177,49 @@ void WindowFrontEnd::wait_for_events_until(Clock::time_point until) {
     }
 }
 
-// The frames of the stretch already replayed are shown backwards at the display's own pace;
-// game keys pressed meanwhile go to the game once it plays on.
-bool WindowFrontEnd::rewind_one_frame() {
-    const platform::Frame* frame = nullptr;
-    if (!timeline_.rewind_step(frame)) return false;
-    const Clock::time_point now = Clock::now();
-    display_.show(timeline_.picture(frame != nullptr ? *frame : pc_.last_frame(), now));
-    next_rewind_frame_ = std::max(next_rewind_frame_ + kFrameTime, now);
-    wait_for_events_until(next_rewind_frame_);
-    return true;
-}
-
-void WindowFrontEnd::hold() {
-    while (stop_request_signal() == 0) {
-        if (timeline_.rewinding()) {
-            if (!rewind_one_frame()) return;
-        } else if (paused()) {
+// While rewinding, the frames of the stretch already replayed are shown backwards at the
+// display's own pace, each until its frame time is over.
+void WindowFrontEnd::stand_still() {
+    while (path_.standing_still() && stop_request_signal() == 0) {
+        if (!path_.rewinding()) {
             wait_while_paused();
-        } else {
-            return;
+            continue;
         }
+        const PlayerPath::StandStep step = path_.stand_step(Clock::now());
+        if (step.kind != PlayerPath::StandStep::Kind::rewind_frame) return;
+        const Clock::time_point now = Clock::now();
+        display_.show(path_.picture(step.frame != nullptr ? *step.frame : pc_.last_frame(), now));
+        next_rewind_frame_ = std::max(next_rewind_frame_ + kFrameTime, now);
+        wait_for_events_until(next_rewind_frame_);
     }
 }
 
-// Retraces replayed silently (a seek, a rewind's stretch) and watching as fast as possible run
-// unpaced; the player's speed holds back the others.
-void WindowFrontEnd::set_pace() {
-    const double pace = timeline_.pace();
-    const bool fast = pace == 0.0;
-    if (pc_.time().fast_forward() != fast) pc_.time().set_fast_forward(fast);
-    if (!fast) pc_.time().set_speed(pace);
+void WindowFrontEnd::poll_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle_event(event);
+    path_.pads(gamepads_.read());
 }
 
+// The events that came while the machine stood still act in this same retrace.
 void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
-    target_ = &keyboard;
-    retrace_ = retrace;
-    timeline_.begin_retrace(retrace, keyboard, pc_.last_frame());
-    if (timeline_.played()) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle_event(event);
+    path_.begin_retrace(retrace, keyboard, pc_.last_frame());
+    if (path_.live()) poll_events();
+    path_.take_input(keyboard, Clock::now());
+    if (!path_.on_the_way()) next_rewind_frame_ = Clock::now();
+    while (path_.standing_still() && stop_request_signal() == 0) {
+        stand_still();
+        path_.take_input(keyboard, Clock::now());
     }
-    if (!timeline_.timeline().on_the_way()) next_rewind_frame_ = Clock::now();
-    hold();
-    if (timeline_.takes_game_keys()) {
-        send_keys_for_later();
-        send_gamepad_keys();
-        for (const ScanBytes& bytes : timeline_.breaks_of_keys_let_go(keyboard_.held_keys())) {
-            send(bytes, false);
-        }
-    }
-    set_pace();
-    target_ = nullptr;
+    path_.pace(pc_.time());
 }
 
 void WindowFrontEnd::state_loaded(std::uint64_t retrace) {
-    timeline_.arrive(retrace, pc_.last_frame());
-    set_pace();
+    path_.arrive(retrace, pc_.last_frame());
+    path_.pace(pc_.time());
 }
 
 bool WindowFrontEnd::wants_frame(std::uint64_t /*retrace*/) {
-    return timeline_.wants_frame(Clock::now());
+    return path_.wants_frame(Clock::now());
 }
 
 // The sound is heard only at real time on the timeline being played; when it comes back (after
@@ -311,7 +227,7 @@ bool WindowFrontEnd::wants_frame(std::uint64_t /*retrace*/) {
 void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
                           std::uint64_t until_dots) {
     if (!audio_) return;
-    const bool on = timeline_.sound_on();
+    const bool on = path_.sound_on();
     if (on && !sound_was_on_) {
         const platform::PitSpeaker& speaker = pc_.speaker();
         audio_->start_over(until_dots, speaker.sounding(), speaker.divisor());
@@ -323,8 +239,8 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 }
 
 void WindowFrontEnd::present(const platform::Frame& frame) {
-    if (timeline_.played()) display_.show(timeline_.picture(frame, Clock::now()));
-    timeline_.end_retrace();
+    if (path_.played()) display_.show(path_.picture(frame, Clock::now()));
+    path_.end_retrace();
 }
 
 }  // namespace host

@@ -1,7 +1,6 @@
-// The window's side of a session: live keys into the keyboard controller, the picture into the
-// window, the speaker into the sound card, and the host's own keys (Alt+Enter, F12, and the
-// timeline's: quick save and load, rewind, pause and frame advance, the player's seeks and
-// speeds; see host/timeline/timeline_host.h), which the game never sees.
+// The window's side of a session: SDL's events into the player's path (host/player/), which
+// turns them into keys at retraces and works the timeline; the picture into the window, the
+// speaker into the sound card, and the window's own keys (Alt+Enter, F12).
 #pragma once
 
 #include <SDL.h>
@@ -15,13 +14,12 @@
 #include "host/base/options.h"
 #include "host/base/settings.h"
 #include "host/input/key_recording.h"
-#include "host/input/set1_keyboard.h"
+#include "host/player/player_path.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_window.h"
 #include "host/sdl/sdl_gamepads.h"
 #include "host/session/session.h"
 #include "host/timeline/timeline_host.h"
-#include "host/timeline/timeline_recording.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -45,50 +43,26 @@ class WindowFrontEnd final : public FrontEnd {
     void state_loaded(std::uint64_t retrace) override;
 
   private:
+    void poll_events();
     void handle_event(const SDL_Event& event);
     void handle_window_event(const SDL_WindowEvent& window);
     void handle_key(const SDL_KeyboardEvent& key);
-    bool paused() const { return (timeline_.paused() || minimized_) && !timeline_.rewinding(); }
+    void own_key(FrontEndAction action);
+    // The machine stands still while the player rewinds or pauses, inside this input step.
+    void stand_still();
     void wait_while_paused();
-    // The machine stands still while the player rewinds or pauses.
-    void hold();
-    // One frame back in time, shown until its frame time is over; false when the machine must
-    // replay the stretch before.
-    bool rewind_one_frame();
-    void wait_for_events_until(TimelineHost::Clock::time_point until);
-    void set_pace();
-    bool handle_host_key(const SDL_KeyboardEvent& key);
-    void send(const ScanBytes& bytes, bool down);
-    void send_gamepad_keys();
-    void send_keys_for_later();
+    void wait_for_events_until(PlayerPath::Clock::time_point until);
     void save_screenshot();
 
     platform::Pc& pc_;
     SettingsFile settings_;
     DisplayWindow display_;
     std::unique_ptr<AudioOutput> audio_;
-    Set1Keyboard keyboard_;
     SdlGamepads gamepads_;
-    // Keys whose press went to the host: their release must not reach the game either.
-    std::vector<SDL_Scancode> host_keys_down_;
-    // Game keys that came while the game was not playing (a rewind), for when it plays.
-    struct GameKey {
-        ScanBytes bytes;
-        bool down;
-    };
-    std::vector<GameKey> keys_for_later_;
     std::optional<DiskSlots> slots_;
-    TimelineHost timeline_;
-    std::optional<TimelineRecordingFile> recording_;
+    PlayerPath path_;
     bool sound_was_on_ = true;
-    TimelineHost::Clock::time_point next_rewind_frame_{};
-
-    // A minimized window stops the machine, as the player's pause does.
-    bool minimized_ = false;
-
-    // Set while queue_input runs.
-    platform::KeyboardController* target_ = nullptr;
-    std::uint64_t retrace_ = 0;
+    PlayerPath::Clock::time_point next_rewind_frame_{};
 };
 
 }  // namespace host
