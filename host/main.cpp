@@ -13,6 +13,7 @@
 #include "host/base/options.h"
 #include "host/base/standard_streams.h"
 #include "host/base/stop_request.h"
+#include "host/clip/clip_sink.h"
 #include "host/session/runs.h"
 
 namespace {
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         host::check_output_files(options);
-        return options.headless ? host::run_headless(options) : host::run_window(options);
+        return options.headless ? host::run_headless(options, &host::open_clip)
+                                : host::run_window(options);
     } catch (const host::StoppedBySignal& stop) {
         return fail(stop.what(), stop.exit_code());
     } catch (const host::UsageError& error) {

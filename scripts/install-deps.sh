@@ -7,7 +7,8 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang-format
           desktop-file-utils appstream lintian man-db dpkg-dev fakeroot file xvfb xdotool xauth
           emscripten node-acorn chromium chromium-driver python3-selenium
-          clang libclang-rt-14-dev time imagemagick retroarch-dev retroarch dbus-daemon libgamemode0
+          clang libclang-rt-14-dev time imagemagick
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg retroarch-dev retroarch dbus-daemon libgamemode0
           g++-s390x-linux-gnu g++-i686-linux-gnu qemu-user-static)
 cross_sysroots=true
 if [ $# -gt 0 ]; then

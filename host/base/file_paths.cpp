@@ -29,6 +29,7 @@ std::vector<NamedFile> outputs_named(const Options& options) {
     add("--wav", options.wav_path);
     add("--record", options.record_path);
     add("--load-state", options.load_state_path);
+    add("--video", options.video_path);
     for (const StateSaveRequest& save : options.state_saves) {
         files.push_back({"--save-state at " + std::to_string(save.retrace), save.path});
     }
@@ -114,12 +115,24 @@ void check_wav_can_seek(const std::string& path) {
     }
 }
 
+// A clip is written beside its name and renamed into place, so the name must be a file (or
+// nothing yet): a pipe, a device or a folder would be replaced, not written to.
+void check_clip_goes_to_a_file(const std::string& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || S_ISREG(file.st_mode)) return;
+    throw UsageError(
+        "--video is written beside its file and renamed into place, so it needs a file, not a "
+        "pipe, a device or a folder: " +
+        quoted_input(path));
+}
+
 }  // namespace
 
 void check_output_files(const Options& options) {
     check_files_are_distinct(options);
     for (const NamedFile& output : outputs_named(options)) check_not_a_standard_stream(output);
     if (options.wav_path) check_wav_can_seek(*options.wav_path);
+    if (options.video_path) check_clip_goes_to_a_file(*options.video_path);
 }
 
 void check_files_are_distinct(const Options& options) {

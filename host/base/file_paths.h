@@ -16,7 +16,9 @@ void check_files_are_distinct(const Options& options);
 //     the file `>` sends them to) would mix the game's text or the messages into it; /dev/null
 //     and other devices that are not terminals take anything;
 //   - the WAV file's header is written last, at its start, so it needs a file it can go back
-//     in: a pipe, a socket or a terminal is refused before the run rather than after it.
+//     in: a pipe, a socket or a terminal is refused before the run rather than after it;
+//   - a clip is written beside its file and renamed into place: it needs a file or nothing,
+//     not a pipe, a device or a folder.
 void check_output_files(const Options& options);
 
 }  // namespace host

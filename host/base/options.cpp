@@ -84,6 +84,12 @@ const std::vector<KnownOption>& option_table() {
          [](Options& o, std::string_view v) {
              set_once(o.load_state_path, "--load-state", std::string(v));
          }},
+        {"--video", true, false,
+         [](Options& o, std::string_view v) { set_once(o.video_path, "--video", std::string(v)); }},
+        {"--video-scale", true, false,
+         [](Options& o, std::string_view v) {
+             set_once(o.video_scale, "--video-scale", parse_whole<int>("--video-scale", v, 1, 8));
+         }},
         {"--scale", true, true,
          [](Options& o, std::string_view v) {
              set_once(o.scale, "--scale", parse_whole<int>("--scale", v, 1, 16));
@@ -143,6 +149,12 @@ Options parse_options(const std::vector<std::string>& args) {
         throw UsageError(std::string(window_option) +
                          " needs the window; it cannot go with --headless");
     }
+    if (options.video_path && !options.headless) {
+        throw UsageError("--video needs --headless (in the window, F11 records a clip)");
+    }
+    if (options.video_scale && !options.video_path) {
+        throw UsageError("--video-scale needs --video");
+    }
     return options;
 }
 
@@ -177,6 +189,9 @@ Automation:
   --trace FILE         write the game's state as JSON Lines
   --save-state R:FILE  save the machine and the game after retrace R (repeatable)
   --load-state FILE    start from a saved state; --keys events go on after its retrace
+  --video FILE         save the run as a clip with sound: .mkv lossless (H.264 RGB and FLAC),
+                       .mp4 (H.264 and AAC) or .webm (VP9 and Opus); every retrace a frame
+  --video-scale N      enlarge each pixel to N x N before encoding (1-8, default 1)
 
   --help               this text
   --version            the version

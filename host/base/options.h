@@ -33,6 +33,8 @@ struct Options {
     std::optional<std::string> trace_path;
     std::vector<StateSaveRequest> state_saves;  // --save-state
     std::optional<std::string> load_state_path;
+    std::optional<std::string> video_path;  // --video
+    std::optional<int> video_scale;
 
     // Window only.
     std::optional<int> scale;

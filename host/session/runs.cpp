@@ -69,12 +69,18 @@ void prepare_machine(const Options& options, platform::Pc& pc) {
     choose_string_moves(pc);
 }
 
-int run_headless(const Options& options) {
+int run_headless(const Options& options, const ClipOpener& open_clip) {
+    if (options.video_path && !open_clip) {
+        throw UsageError("this mrvosk was built without video support");
+    }
     KeyScript script = read_key_script(options);
     std::optional<SavedState> start = read_start_state(options);
     platform::Pc pc(platform::make_virtual_time());
     prepare_machine(options, pc);
     Session session(options, std::move(script), pc);
+    if (options.video_path) {
+        session.set_clip(open_clip({*options.video_path, options.video_scale.value_or(1)}));
+    }
     if (start) session.load_state(std::move(*start));
     return session.run();
 }

@@ -156,7 +156,7 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
     });
     pc_.set_frame_filter([this](std::uint64_t retrace) {
         if (replay_) return retrace == replay_->retrace;
-        return (front_end_ != nullptr && front_end_->wants_frame(retrace)) ||
+        return clip_ != nullptr || (front_end_ != nullptr && front_end_->wants_frame(retrace)) ||
                (!shots_.empty() && shots_.front().retrace <= retrace);
     });
 }
@@ -193,6 +193,8 @@ void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame)
     }
     save_due_shots(retrace, frame);
     render_sound(platform::timeline::retrace_start(retrace));
+    // The sound up to this retrace is in; the clip's next samples are those of this frame.
+    if (clip_) clip_->add_frame(frame);
     save_due_states(retrace);
     if (front_end_ != nullptr) front_end_->present(front_end_->plays(retrace) ? picture() : frame);
     if (max_retraces_ && retrace >= *max_retraces_) {
@@ -345,15 +347,16 @@ void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame
 void Session::render_sound(std::uint64_t until_dots) {
     const std::vector<platform::SpeakerChange> changes = pc_.speaker().take_changes();
     if (front_end_ != nullptr) front_end_->play(changes, until_dots);
-    if (!wav_ && !keeps_states_) return;
+    if (!wav_ && !clip_ && !keeps_states_) return;
     synth_.add_changes(changes);
-    if (!wav_) {
+    if (!wav_ && !clip_) {
         synth_.advance_until(until_dots);
         return;
     }
     samples_.clear();
     synth_.render_until(until_dots, samples_);
-    wav_->write(samples_);
+    if (wav_) wav_->write(samples_);
+    if (clip_) clip_->add_samples(samples_);
 }
 
 // Unwinds the game through the machine, the way the host pulls the plug.
@@ -426,10 +429,9 @@ void Session::finish() {
         }
     });
     if (trace_) finish_step([&] { trace_->close(); });
-    if (wav_) {
-        finish_step([&] { render_sound(pc_.now_dots()); });
-        finish_step([&] { wav_->close(); });
-    }
+    if (wav_ || clip_) finish_step([&] { render_sound(pc_.now_dots()); });
+    if (wav_) finish_step([&] { wav_->close(); });
+    if (clip_) finish_step([&] { clip_->finish(); });
     if (recording_) {
         finish_step([&] {
             if (stop_signal_ != 0) recording_->note_stop(signal_name(stop_signal_), stop_retrace_);

@@ -26,6 +26,7 @@
 #include "host/ahead/run_ahead.h"
 #include "host/base/options.h"
 #include "host/base/output_file.h"
+#include "host/clip/clip_sink.h"
 #include "host/input/key_recording.h"
 #include "host/input/key_script.h"
 #include "host/output/wav_writer.h"
@@ -81,6 +82,9 @@ class Session {
     const platform::Frame& picture();
     // How often the run-ahead started again from the run (a key, a jump), for the tests.
     std::uint64_t run_ahead_restarts() const { return ahead_ ? ahead_->restarts() : 0; }
+    // The --video clip, set before run(): from the first retrace the run shows (power-on, or the
+    // state it starts from) it gets every frame and the sound; the run finishes it at the end.
+    void set_clip(std::unique_ptr<ClipSink> clip) { clip_ = std::move(clip); }
     // Hands the trace written so far to its file, for a front end that shows it as it grows.
     void flush_trace();
     // The --record file, for the front end; null without --record.
@@ -173,6 +177,7 @@ class Session {
     std::optional<std::uint64_t> max_retraces_;
     std::unique_ptr<TraceFile> trace_;
     std::optional<WavWriter> wav_;
+    std::unique_ptr<ClipSink> clip_;
     std::optional<KeyRecording> recording_;
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;

@@ -8,6 +8,7 @@
 #   package_check.sh libretro         PKG   libretro-mrvosk holds the core and its info where RetroArch looks
 #   package_check.sh manual           PKG   the manual renders with no warning
 #   package_check.sh manual-options   PKG   every option of --help is in the manual, and back
+#   package_check.sh depends          PKG   FFmpeg's libraries are needed just when the program records clips
 #   package_check.sh icons            PKG   every hicolor icon is a square RGBA PNG of its size
 #   package_check.sh licence          PKG   the installed copyright carries LICENSE word for word
 #   package_check.sh plays            PKG   the installed program plays a short key script headless
@@ -71,6 +72,19 @@ manual)
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
         "$share/man/man6/mrvosk.6.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$warnings"
+    ;;
+depends)
+    game_depends=$(dpkg-deb -f "$pkg"/build/mrvosk_*.deb Depends)
+    core_depends=$(dpkg-deb -f "$pkg"/build/libretro-mrvosk_*.deb Depends)
+    refusal=$("$prefix/games/mrvosk" --headless --video "$pkg/no-such-folder/x.mkv" 2>&1 || true)
+    if grep -q "without video support" <<<"$refusal"; then
+        ! grep -q libav <<<"$game_depends" || fail "a program without clips depends on FFmpeg: $game_depends"
+    else
+        for library in libavformat libavcodec libswscale libavutil; do
+            grep -q "$library" <<<"$game_depends" || fail "the package does not depend on $library: $game_depends"
+        done
+    fi
+    ! grep -q libav <<<"$core_depends" || fail "the libretro core depends on FFmpeg: $core_depends"
     ;;
 manual-options)
     help_options=$("$prefix/games/mrvosk" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)

@@ -282,6 +282,50 @@ const std::vector<FaultCase>& fault_cases() {
          {},
          "",
          ">/dev/full 2>{err}"},
+        {"a clip is renamed into place, so it never replaces a pipe",
+         "--headless --keys k.keys --video fifo",
+         {{"k.keys", kQuittingScript}, {"fifo", "|"}},
+         2,
+         "--video is written beside its file and renamed into place, so it needs a file, not a "
+         "pipe, a device or a folder: 'fifo'",
+         {}},
+        {"a clip never replaces a folder",
+         "--headless --keys k.keys --video d",
+         {{"k.keys", kQuittingScript}, {"d", "/"}},
+         2,
+         "--video is written beside its file and renamed into place, so it needs a file, not a "
+         "pipe, a device or a folder: 'd'",
+         {}},
+        {"a clip never goes into standard output's file",
+         "--headless --keys k.keys --video /dev/stdout",
+         {{"k.keys", kQuittingScript}},
+         2,
+         "--video names the same file as standard output '/dev/stdout'",
+         {}},
+        {"a clip never overwrites the trace",
+         "--headless --keys k.keys --trace c.mkv --video ./c.mkv",
+         {{"k.keys", kQuittingScript}, {"c.mkv", "older"}},
+         2,
+         "--trace and --video name the same file './c.mkv'",
+         {{"c.mkv", "older"}}},
+        {"a clip is made by a headless run",
+         "--video c.mkv",
+         {},
+         2,
+         "--video needs --headless (in the window, F11 records a clip)",
+         {{"c.mkv", std::nullopt}}},
+        {"--video-scale is of a clip",
+         "--headless --video-scale 2",
+         {},
+         2,
+         "--video-scale needs --video",
+         {}},
+        {"a malformed key script leaves an older clip as it was",
+         "--headless --keys k.keys --video c.mkv",
+         {{"k.keys", "1 sideways W\n"}, {"c.mkv", "older"}},
+         2,
+         "k.keys:1: expected 'down' or 'up', got 'sideways'",
+         {{"c.mkv", "older"}}},
         {"a reader that went away is a write error, and the other outputs are whole",
          "--headless --keys k.keys --trace t.jsonl --wav w.wav",
          {{"k.keys", kQuittingScript}},
@@ -292,6 +336,33 @@ const std::vector<FaultCase>& fault_cases() {
          kReaderGoneStreams},
     };
     return cases;
+}
+
+// What a clip's name is refused for once the build can make clips, and what a build without them
+// says instead.
+std::vector<FaultCase> clip_fault_cases() {
+    if (!kProgramHasVideo) {
+        return {{"a build without FFmpeg says it has no clips",
+                 "--headless --keys k.keys --video c.mkv",
+                 {{"k.keys", kQuittingScript}},
+                 2,
+                 kNoVideoSupport,
+                 {{"c.mkv", std::nullopt}}}};
+    }
+    return {
+        {"a clip's container comes from a known extension",
+         "--headless --keys k.keys --video c.avi",
+         {{"k.keys", kQuittingScript}},
+         2,
+         "--video: the file must end in .mkv, .mp4 or .webm, got 'c.avi'",
+         {{"c.avi", std::nullopt}}},
+        {"a clip in a folder that is not there fails before the run",
+         "--headless --keys k.keys --video nowhere/c.mkv --wav w.wav",
+         {{"k.keys", kQuittingScript}},
+         1,
+         "cannot write 'nowhere/c.mkv': No such file or directory",
+         {{"w.wav", std::nullopt}}},
+    };
 }
 
 std::uint32_t little_endian_u32(const std::string& bytes, std::size_t at) {
@@ -345,7 +416,9 @@ void make_files(const fs::path& dir, const std::map<std::string, std::string>& f
 
 TEST(HostFileFaults, EveryBadInputIsOneLineItsExitCodeAndTheUsersFilesUntouched) {
     int n = 0;
-    for (const FaultCase& c : fault_cases()) {
+    std::vector<FaultCase> cases = fault_cases();
+    for (FaultCase& c : clip_fault_cases()) cases.push_back(std::move(c));
+    for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.protects);
         const fs::path dir = output_path("faults/" + std::to_string(n++));
         fs::remove_all(dir);

@@ -14,6 +14,13 @@ inline constexpr bool kProgramHasWindow = VOSK_HAS_WINDOW;
 inline constexpr const char* kNoWindowSupport =
     "this mrvosk was built without window support; run it with --headless";
 
+// Whether it was built with FFmpeg (VOSK_VIDEO); without, --video is refused with one line.
+#ifndef VOSK_HAS_VIDEO
+#define VOSK_HAS_VIDEO 1
+#endif
+inline constexpr bool kProgramHasVideo = VOSK_HAS_VIDEO;
+inline constexpr const char* kNoVideoSupport = "this mrvosk was built without video support";
+
 struct ProgramResult {
     int exit_code = -1;
     std::string out;  // standard output
