@@ -2,15 +2,20 @@
 // every variable it owns once, in its state.h, as rows of an X-macro:
 //
 //     VALUE(name, type, load value)
+//     VALUE(name, type, load value, lowest, highest)
 //     POINTER(name, type, load value, table)
 //
-// The load value is what the variable holds when the program is loaded. A POINTER row is null or
-// points into `table`, so that a saved state can keep it as a number (see below). The module's
+// The load value is what the variable holds when the program is loaded. The range, where a row
+// has one, is what the game's own code keeps an integer (or each element of an array of them) in
+// and then relies on, unchecked, to stay inside its tables: a saved state that says otherwise was
+// not made by the game and is refused. A POINTER row is null or points into `table`, so that a
+// saved state can keep it as a number (see below). The module's
 // state.h declares the variables from its list, its state.cpp defines them, the reset
 // (shell/reset.cpp) puts them back, and shell/visit_state.h walks all five lists:
 //
 //     struct Visitor {
-//         template <typename T> void value(const char* name, T& variable, const T& load);
+//         template <typename T>
+//         void value(const char* name, T& variable, const T& load, const Range& range);
 //         template <typename T, typename Table>
 //         void pointer(const char* name, T& variable, const T& load, const Table& table);
 //     };
@@ -28,18 +33,55 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 
-// What the rows become in a state.h and a state.cpp.
-#define VOSK_DECLARE_VALUE(name, type, load) extern type name;
+// What the rows become in a state.h and a state.cpp. A range is only ever on integers.
+#define VOSK_DECLARE_VALUE(name, type, load, ...) extern type name;
 #define VOSK_DECLARE_POINTER(name, type, load, table) extern type name;
-#define VOSK_DEFINE_VALUE(name, type, load) constinit type name = load;
+#define VOSK_DEFINE_VALUE(name, type, load, ...)                                               \
+    static_assert(vosk::Range{__VA_ARGS__}.fits<type>(), #name " has a range it cannot hold"); \
+    constinit type name = load;
 #define VOSK_DEFINE_POINTER(name, type, load, table) constinit type name = load;
 
 namespace vosk {
 
 constexpr std::int32_t NULL_INDEX = -1;
+
+// The values a variable keeps to: any of its type, or lowest..highest.
+struct Range {
+    bool bounded = false;
+    std::int64_t lowest = 0;
+    std::int64_t highest = 0;
+
+    constexpr Range() = default;
+    constexpr Range(std::int64_t low, std::int64_t high)
+        : bounded(true), lowest(low), highest(high) {}
+
+    constexpr bool allows(std::int64_t value) const {
+        return !bounded || (value >= lowest && value <= highest);
+    }
+    // A range goes on an integer or an array of integers, and lies within what it can hold.
+    template <typename T>
+    constexpr bool fits() const {
+        if (!bounded) return true;
+        if constexpr (std::is_integral_v<T>) {
+            constexpr auto min = static_cast<std::int64_t>(std::numeric_limits<T>::min());
+            constexpr std::uint64_t max = std::numeric_limits<T>::max();
+            return lowest <= highest && lowest >= min &&
+                   (highest < 0 || static_cast<std::uint64_t>(highest) <= max);
+        } else if constexpr (requires {
+                                 std::tuple_size<T>::value;
+                                 typename T::value_type;
+                             }) {
+            return fits<typename T::value_type>();
+        } else {
+            return false;
+        }
+    }
+};
 
 // A pointer to one element of a few named arrays (the five sound sequences, the actor table).
 // The index counts the elements of all parts in order.

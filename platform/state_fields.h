@@ -28,6 +28,7 @@ struct Values {
     Kind kind = Kind::any;
     std::int64_t first = 0;   // the lowest, or one of the two
     std::int64_t second = 0;  // the highest, or the other
+    bool hex = false;         // written as the hardware's manuals give them (13h)
 
     static constexpr Values any() { return {}; }
     static constexpr Values range(std::int64_t low, std::int64_t high) {
@@ -35,6 +36,11 @@ struct Values {
     }
     static constexpr Values either(std::int64_t one, std::int64_t other) {
         return {Kind::either, one, other};
+    }
+    constexpr Values in_hex() const {
+        Values values = *this;
+        values.hex = true;
+        return values;
     }
 
     constexpr bool checked() const { return kind != Kind::any; }
@@ -49,17 +55,28 @@ struct Values {
         }
         return true;
     }
-    // As the state file's document writes it: "0..63", "3 or 19", or empty for any value.
+    // As the state file's document writes it: "0..63", "3 or 13h", or empty for any value.
     std::string text() const {
         switch (kind) {
             case Kind::range:
-                return std::to_string(first) + ".." + std::to_string(second);
+                return number(first) + ".." + number(second);
             case Kind::either:
-                return std::to_string(first) + " or " + std::to_string(second);
+                return number(first) + " or " + number(second);
             case Kind::any:
                 break;
         }
         return "";
+    }
+
+  private:
+    std::string number(std::int64_t value) const {
+        if (!hex || value < 10) return std::to_string(value);
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string digits;
+        for (auto left = static_cast<std::uint64_t>(value); left != 0; left /= 16) {
+            digits.insert(digits.begin(), kDigits[left % 16]);
+        }
+        return digits + "h";
     }
 };
 

@@ -58,7 +58,7 @@ struct VgaState {
 // The index registers hold only the bits their ports keep, and the DAC only six bits of a colour.
 inline constexpr auto kVgaFields = std::tuple{
     field("mode", &VgaState::mode, "the BIOS video mode: 3 text, 13h 256 colours",
-          Values::either(3, 0x13)),
+          Values::either(3, 0x13).in_hex()),
     field("memory", &VgaState::memory,
           "video memory: the 65536 addresses, the bytes of planes 0, 1, 2 and 3 side by side"),
     field("latches", &VgaState::latches, "the four latches, planes 0 to 3"),
@@ -73,7 +73,7 @@ inline constexpr auto kVgaFields = std::tuple{
     field("attribute", &VgaState::attribute, "the attribute controller registers"),
     field("attribute_index", &VgaState::attribute_index,
           "the attribute index byte: the register in bits 0-4, palette address source in bit 5",
-          Values::range(0, 63)),
+          Values::range(0, 0x3F).in_hex()),
     field("attribute_flipflop_data", &VgaState::attribute_flipflop_data,
           "the attribute controller's address/data flip-flop is at data"),
     field("misc_output", &VgaState::misc_output, "the miscellaneous output register"),

@@ -7,7 +7,7 @@ namespace {
 
 struct PutLoadValue {
     template <typename T>
-    void value(const char*, T& variable, const T& load) {
+    void value(const char*, T& variable, const T& load, const vosk::Range&) {
         variable = load;
     }
     template <typename T, typename Table>

@@ -7,6 +7,15 @@
 #include "base/state_list.h"
 #include "video/hardware.h"
 
+namespace vosk {
+
+// The camera tile stays within these (from 0), so the page (21 x 13 tiles) ends at map column and
+// row 60, the last of the maze. The tile strips the camera draws are read from the map unchecked.
+constexpr std::int16_t MAX_TILE_X = 40;
+constexpr std::int16_t MAX_TILE_Y = 48;
+
+}  // namespace vosk
+
 // clang-format off
 #define VOSK_SHELL_STATE(VALUE, POINTER)                                                         \
     VALUE(level_number,          std::uint8_t,  0)                                               \
@@ -21,8 +30,8 @@
     VALUE(fps_elapsed_ms,        std::int16_t,  0)                                               \
     VALUE(fps_frames,            std::int16_t,  0)                                               \
     VALUE(last_fps,              std::int16_t,  0)                                               \
-    VALUE(camera_tile_x,         std::int16_t,  0)                                               \
-    VALUE(camera_tile_y,         std::int16_t,  0)                                               \
+    VALUE(camera_tile_x,         std::int16_t,  0, 0, MAX_TILE_X)                                \
+    VALUE(camera_tile_y,         std::int16_t,  0, 0, MAX_TILE_Y)                                \
     VALUE(fine_scroll_x,         std::int16_t,  0)                                               \
     VALUE(fine_scroll_y,         std::int16_t,  0)                                               \
     VALUE(follow_prev_fine_x,    std::int16_t,  0)                                               \

@@ -17,7 +17,8 @@ namespace vosk {
 // The load value is a temporary of the variable's type, alive for the call.
 template <typename Visitor>
 void visit_game_state(Visitor&& visitor) {
-#define VOSK_VISIT_VALUE(name, type, load) visitor.value(#name, name, type{load});
+#define VOSK_VISIT_VALUE(name, type, load, ...) \
+    visitor.value(#name, name, type{load}, Range{__VA_ARGS__});
 #define VOSK_VISIT_POINTER(name, type, load, table) \
     visitor.pointer(#name, name, static_cast<type>(load), table);
     VOSK_SHELL_STATE(VOSK_VISIT_VALUE, VOSK_VISIT_POINTER)

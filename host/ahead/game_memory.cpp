@@ -12,7 +12,7 @@ template <typename Copy>
 struct EveryVariable {
     Copy copy;
     template <typename T>
-    void value(const char* /*name*/, T& variable, const T& /*load*/) {
+    void value(const char* /*name*/, T& variable, const T& /*load*/, const vosk::Range&) {
         copy(&variable, sizeof variable);
     }
     template <typename T, typename Table>

@@ -9,7 +9,6 @@
 #include "host/state/byte_order.h"
 #include "host/state/interrupt_handlers.h"
 #include "host/state/zlib_stream.h"
-#include "shell/camera.h"
 #include "shell/visit_state.h"
 
 namespace host {
@@ -56,7 +55,7 @@ class VariableWriter {
     explicit VariableWriter(bool load_values) : load_values_(load_values) {}
 
     template <typename T>
-    void value(const char*, T& variable, const T& load) {
+    void value(const char*, T& variable, const T& load, const vosk::Range&) {
         put(load_values_ ? load : variable);
     }
     template <typename T, typename Table>
@@ -81,19 +80,6 @@ class VariableWriter {
     ByteWriter out_;
 };
 
-// What the game's own code keeps in range and then relies on to stay inside its tables: the tile
-// strips the camera draws are read from the map unchecked. A state that says otherwise was not
-// made by the game.
-struct Limit {
-    std::string_view name;
-    int lowest;
-    int highest;
-};
-constexpr std::array<Limit, 2> kLimits = {{
-    {"camera_tile_x", 0, vosk::MAX_TILE_X},
-    {"camera_tile_y", 0, vosk::MAX_TILE_Y},
-}};
-
 // Reads the bytes back, every one checked; writes the variables only when asked to.
 class VariableReader {
   public:
@@ -101,10 +87,18 @@ class VariableReader {
         : in_(bytes, "game variables"), assign_(assign) {}
 
     template <typename T>
-    void value(const char* name, T& variable, const T&) {
+    void value(const char* name, T& variable, const T&, const vosk::Range& range) {
         T read = variable;
         get(read);
-        if constexpr (std::is_integral_v<T>) check_limit(name, read);
+        if constexpr (std::is_integral_v<T>) {
+            check_range(name, read, range);
+        } else if constexpr (IsArray<T>::value) {
+            if constexpr (std::is_integral_v<typename T::value_type>) {
+                for (std::size_t i = 0; i < read.size(); ++i) {
+                    check_range(std::string(name) + "[" + std::to_string(i) + "]", read[i], range);
+                }
+            }
+        }
         if (assign_) variable = read;
     }
     template <typename T, typename Table>
@@ -117,12 +111,10 @@ class VariableReader {
     void finish() { in_.finish(); }
 
   private:
-    void check_limit(std::string_view name, int value) {
-        for (const Limit& limit : kLimits) {
-            if (name == limit.name && (value < limit.lowest || value > limit.highest)) {
-                in_.fail(std::string(name) + " is " + std::to_string(value) + ", outside " +
-                         std::to_string(limit.lowest) + ".." + std::to_string(limit.highest));
-            }
+    void check_range(const std::string& name, std::int64_t value, const vosk::Range& range) {
+        if (!range.allows(value)) {
+            in_.fail(name + " is " + std::to_string(value) + ", outside " +
+                     std::to_string(range.lowest) + ".." + std::to_string(range.highest));
         }
     }
 
@@ -144,7 +136,7 @@ class VariableReader {
 class LayoutWriter {
   public:
     template <typename T>
-    void value(const char* name, T&, const T& load) {
+    void value(const char* name, T&, const T& load, const vosk::Range&) {
         text_ += name;
         describe(load);
         text_ += ';';
@@ -177,6 +169,16 @@ class LayoutWriter {
     std::string text_;
 };
 
+struct RangeLister {
+    std::vector<VariableRange> ranges;
+    template <typename T>
+    void value(const char* name, T&, const T&, const vosk::Range& range) {
+        if (range.bounded) ranges.push_back({name, range.lowest, range.highest});
+    }
+    template <typename T, typename Table>
+    void pointer(const char*, T&, const T&, const Table&) {}
+};
+
 std::vector<std::uint8_t> write_variables(bool load_values) {
     VariableWriter writer(load_values);
     vosk::visit_game_state(writer);
@@ -205,6 +207,12 @@ void check_game_variables(std::span<const std::uint8_t> bytes) {
 
 void restore_game_variables(std::span<const std::uint8_t> bytes) {
     read_variables(bytes, true);
+}
+
+std::vector<VariableRange> game_variable_ranges() {
+    RangeLister lister;
+    vosk::visit_game_state(lister);
+    return std::move(lister.ranges);
 }
 
 std::uint32_t game_variables_layout() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -18,6 +19,14 @@ std::vector<std::uint8_t> game_variables_at_load();
 void check_game_variables(std::span<const std::uint8_t> bytes);
 // Puts checked bytes into the variables.
 void restore_game_variables(std::span<const std::uint8_t> bytes);
+// A variable whose row in its state list carries a range: check_game_variables refuses any other
+// value.
+struct VariableRange {
+    std::string name;
+    std::int64_t lowest = 0;
+    std::int64_t highest = 0;
+};
+std::vector<VariableRange> game_variable_ranges();
 // Names and sizes of the variables, in order, as one number: a state of a game whose variables
 // differ is refused by it.
 std::uint32_t game_variables_layout();

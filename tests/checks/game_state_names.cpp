@@ -8,7 +8,7 @@ namespace {
 
 struct PrintName {
     template <typename T>
-    void value(const char* name, T&, const T&) {
+    void value(const char* name, T&, const T&, const vosk::Range&) {
         std::printf("%s\n", name);
     }
     template <typename T, typename Table>

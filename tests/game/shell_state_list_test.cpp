@@ -41,7 +41,7 @@ std::vector<std::uint8_t> bytes_of(const T& value) {
 struct ListAll {
     std::vector<Listed> listed;
     template <typename T>
-    void value(const char* name, T& variable, const T& load) {
+    void value(const char* name, T& variable, const T& load, const vosk::Range&) {
         add(name, variable, load, false);
     }
     template <typename T, typename Table>
@@ -219,7 +219,7 @@ struct StateWriter {
         }
     }
     template <typename T>
-    void value(const char*, T& variable, const T&) {
+    void value(const char*, T& variable, const T&, const vosk::Range&) {
         put(variable);
     }
     template <typename T, typename Table>
@@ -248,7 +248,7 @@ struct StateReader {
         }
     }
     template <typename T>
-    void value(const char*, T& variable, const T&) {
+    void value(const char*, T& variable, const T&, const vosk::Range&) {
         get(variable);
     }
     template <typename T, typename Table>
@@ -265,12 +265,12 @@ struct StateReader {
 struct Remember {
     std::vector<std::pair<std::string, std::function<bool()>>> unchanged;
     template <typename T>
-    void value(const char* name, T& variable, const T&) {
+    void value(const char* name, T& variable, const T&, const vosk::Range&) {
         unchanged.emplace_back(name, [&variable, copy = variable] { return variable == copy; });
     }
     template <typename T, typename Table>
     void pointer(const char* name, T& variable, const T& load, const Table&) {
-        value(name, variable, load);
+        value(name, variable, load, vosk::Range{});
     }
 };
 

@@ -25,6 +25,7 @@
 #include "host/state/zlib_stream.h"
 #include "program_runner.h"
 #include "shell/state.h"
+#include "shell/visit_state.h"
 
 namespace host {
 namespace {
@@ -460,6 +461,58 @@ TEST(StateFile, EveryDeviceValueTheListsBoundIsChecked) {
         good, "KBD",
         +[](SavedState& s) -> platform::KeyboardState& { return s.start.machine.keyboard; },
         platform::kKeyboardFields);
+}
+
+// Puts `value` into the game variable `name` (an integer, or the middle element of an array).
+struct SetVariable {
+    std::string name;
+    std::int64_t to;
+    template <typename T>
+    void put(T& variable) {
+        if constexpr (std::is_integral_v<T>) {
+            variable = static_cast<T>(to);
+        } else if constexpr (requires {
+                                 variable.size();
+                                 variable[0] = 0;
+                             }) {
+            variable[variable.size() / 2] =
+                static_cast<std::remove_cvref_t<decltype(variable[0])>>(to);
+        }
+    }
+    template <typename T>
+    void value(const char* row, T& variable, const T&, const vosk::Range&) {
+        if (row == name) put(variable);
+    }
+    template <typename T, typename Table>
+    void pointer(const char*, T&, const T&, const Table&) {}
+};
+
+// The same of the game's state lists: every variable with a range in its row takes both ends and
+// refuses the values past them.
+TEST(StateFile, EveryGameVariableWithARangeIsChecked) {
+    const SavedState good = decode_state(saved_at(400));
+    const auto with = [&](const std::string& name, std::int64_t value) {
+        SavedState changed = good;
+        restore_game_variables(changed.start.game);
+        vosk::visit_game_state(SetVariable{name, value});
+        changed.start.game = game_variables_now();
+        return refusal(encode_state(changed));
+    };
+    const std::vector<VariableRange> ranges = game_variable_ranges();
+    ASSERT_FALSE(ranges.empty());
+    for (const VariableRange& range : ranges) {
+        SCOPED_TRACE(range.name);
+        EXPECT_EQ(with(range.name, range.lowest), "");
+        EXPECT_EQ(with(range.name, range.highest), "");
+        const std::string outside =
+            ", outside " + std::to_string(range.lowest) + ".." + std::to_string(range.highest);
+        EXPECT_EQ(
+            with(range.name, range.lowest - 1),
+            "game variables: " + range.name + " is " + std::to_string(range.lowest - 1) + outside);
+        EXPECT_EQ(
+            with(range.name, range.highest + 1),
+            "game variables: " + range.name + " is " + std::to_string(range.highest + 1) + outside);
+    }
 }
 
 TEST(StateFile, OurZlibStreamIsZlibs) {
