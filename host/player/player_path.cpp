@@ -151,6 +151,12 @@ void PlayerPath::end_retrace() {
     if (!timeline_.rewinding()) standing_still_ = paused();
 }
 
+void PlayerPath::input_step(platform::KeyboardController& keyboard,
+                            const std::function<bool()>& stand_still) {
+    take_input(keyboard, Clock::now());
+    while (standing_still_ && stand_still()) take_input(keyboard, Clock::now());
+}
+
 // A release whose press reached the game in this same retrace waits for the next one, or the
 // game would never see the key down.
 bool PlayerPath::takes_game_key(const Event& key, std::span<const Event> before) const {

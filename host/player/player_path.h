@@ -99,6 +99,12 @@ class PlayerPath {
     // The events so far act, in order: host keys at once, game keys into `keyboard` unless they
     // wait. Then whether the machine is to stand still is settled.
     void take_input(platform::KeyboardController& keyboard, Clock::time_point now);
+    // The input step of a front end that stands still inside it (the window): the input is
+    // taken, and while the machine stands still `stand_still` waits (handing over the events that
+    // come, showing what stand_step() says) and what came is taken in this same retrace.
+    // `stand_still` returns false to give up standing (a stop request).
+    void input_step(platform::KeyboardController& keyboard,
+                    const std::function<bool()>& stand_still);
 
     // --- standing still ---------------------------------------------------------------------
     bool standing_still() const { return standing_still_; }

@@ -204,12 +204,12 @@ void WindowFrontEnd::poll_events() {
 void WindowFrontEnd::queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) {
     path_.begin_retrace(retrace, keyboard, pc_.last_frame());
     if (path_.live()) poll_events();
-    path_.take_input(keyboard, Clock::now());
     if (!path_.on_the_way()) next_rewind_frame_ = Clock::now();
-    while (path_.standing_still() && stop_request_signal() == 0) {
+    path_.input_step(keyboard, [this] {
+        if (stop_request_signal() != 0) return false;
         stand_still();
-        path_.take_input(keyboard, Clock::now());
-    }
+        return true;
+    });
     path_.pace(pc_.time());
 }
 

@@ -1,5 +1,6 @@
-// The page's side of a session: keys from the browser into the keyboard controller at the next
-// retrace, the picture onto the page's canvas, the speaker into Web Audio, and stop=R.
+// The page's side of a session: the browser's keys, pads and focus into the player's path
+// (host/player/), which turns them into keys at retraces and works the timeline; the picture onto
+// the page's canvas, the speaker into Web Audio, and stop=R.
 #pragma once
 
 #include <array>
@@ -11,11 +12,10 @@
 
 #include "host/input/gamepad.h"
 #include "host/input/key_recording.h"
-#include "host/input/set1_keyboard.h"
+#include "host/player/player_path.h"
 #include "host/session/session.h"
 #include "host/sound/speaker_synth.h"
 #include "host/timeline/timeline_host.h"
-#include "host/timeline/timeline_recording.h"
 #include "host/web/web_time.h"
 #include "platform/frame.h"
 #include "platform/pc.h"
@@ -38,24 +38,24 @@ class WebFrontEnd final : public FrontEnd {
                 std::optional<std::uint64_t> stop_after, KeyRecording* recording,
                 TimelineMachine& states, SlotStore& slots, KeyLog watched);
 
-    // What a key is to the page: none the PC keyboard has, a game key, or one of the timeline's
-    // (both kept from the browser; the latter never reaches the game).
-    enum class KeyKind { none = 0, game = 1, host = 2 };
-    // From the page's key handlers.
-    KeyKind key_event(std::string_view dom_code, bool down, bool repeat);
+    // From the page's key handlers: what the key is to the path (a key the PC keyboard lacks, a
+    // game key, or one of the timeline's; the page keeps the last two from the browser).
+    KeyRole key_event(std::string_view dom_code, bool down, bool repeat);
     // A state file the player brought (an upload): loaded at the next retrace, as a quick load.
-    void load_state_file(std::vector<std::uint8_t> state) { state_file_ = std::move(state); }
+    void load_state_file(std::vector<std::uint8_t> state) {
+        path_.load_state_file(std::move(state));
+    }
     // A key by its key-script name (`Space`, `LShift`, `W`, ...), as the touch controls send
     // them: the same physical key, and so the same bytes, as the keyboard's. False for a name
     // the key scripts do not have.
     bool named_key(std::string_view name, bool down);
     // Set-1 bytes from any other source the page has (a gamepad mapping, an on-screen key).
-    void queue_scan_code(std::uint8_t byte);
+    void queue_scan_code(std::uint8_t byte) { path_.raw_byte(byte); }
     // The state of every connected pad (the page reads the Gamepad API): the controls press and
     // release the keys they stand for, through the window's own table (gamepad.h).
-    void gamepads(std::span<const PadState> pads);
+    void gamepads(std::span<const PadState> pads) { path_.pads(pads); }
     // The page lost the focus: the break of every key still held.
-    void release_keys();
+    void release_keys() { path_.focus_lost(); }
 
     // Hands the latest frame to the page (its pixels only if they changed since the page last got
     // them, and when it is due; unpaced, at once). False, and nothing handed over, when the last
@@ -68,9 +68,6 @@ class WebFrontEnd final : public FrontEnd {
 
     bool stopped() const { return stopped_; }
 
-    // A release whose press is queued at this same retrace waits for the next one, and the keys
-    // after it with it: the game looks at its keys once a frame, so a press and release that
-    // arrived together (a quick tap, two calls in one go) would otherwise go unseen.
     void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
     void play(const std::vector<platform::SpeakerChange>& changes,
               std::uint64_t until_dots) override;
@@ -79,51 +76,18 @@ class WebFrontEnd final : public FrontEnd {
     void state_loaded(std::uint64_t retrace) override;
 
   private:
-    // The host's keys and the game's are kept apart but act in the order they came.
-    using KeyOrder = std::uint64_t;
-    struct HostKeyEvent {
-        KeyUsage usage;
-        bool down;
-        bool repeat;
-        KeyOrder order;
-    };
     // The player's pause and rewind: the machine stands still at its next wait while the page
     // shows frames (PageTime's hold); what to wait, or a negative number to go on.
     double hold_step();
-    void take_keys(platform::KeyboardController& keyboard);
-    bool takes_game_key(std::size_t pending) const;
-    void set_pace();
     void show_picture(const platform::Frame& frame);
-    // Which key an event is of, so that its press and its release can be told to belong
-    // together: a physical key's usage, or a raw byte's make code above them.
-    using KeyIdentity = unsigned;
-    static constexpr KeyIdentity kRawByteKeys = 0x10000;
-
-    bool press_or_release(const PhysicalKey& key, bool down, bool repeat);
-    void send(KeyIdentity key, const ScanBytes& bytes, bool down);
-
-    struct PendingKey {
-        KeyIdentity key;
-        ScanBytes bytes;
-        bool down;
-        KeyOrder order;
-    };
 
     platform::Pc& pc_;
     const PageTime& time_;
     bool paced_;
     std::optional<std::uint64_t> stop_after_;
     bool stopped_ = false;
-    Set1Keyboard keyboard_;
-    GamepadKeys pads_;
-    std::vector<PendingKey> pending_;
-    std::vector<HostKeyEvent> host_keys_;
-    KeyOrder next_order_ = 0;
-    std::optional<std::vector<std::uint8_t>> state_file_;
-    TimelineHost timeline_;
-    std::optional<TimelineRecordingFile> recording_;
+    PlayerPath path_;
     bool sound_was_on_ = true;
-    bool holding_ = false;
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};

@@ -119,9 +119,10 @@ class TestFrontEnd {
             path_.begin_retrace(retrace, run_.keyboard, run_.frame);
             const std::size_t before = queued(run_.keyboard).size();
             if (path_.live()) feed_due(retrace);
-            take_input();
             if (flow_ == Flow::stands_in_input) {
-                while (path_.standing_still() && stand_still()) take_input();
+                path_.input_step(run_.keyboard, [this] { return stand_still(); });
+            } else {
+                path_.take_input(run_.keyboard, PlayerPath::Clock::now());
             }
             const ScanBytes bytes = queued(run_.keyboard);
             if (bytes.size() > before) {
@@ -132,7 +133,6 @@ class TestFrontEnd {
         path_.end_retrace();
         if (flow_ == Flow::stands_after_input) stand_still();
     }
-    void take_input() { path_.take_input(run_.keyboard, PlayerPath::Clock::now()); }
 
     // False when the case has no events left to end the stand still with.
     bool stand_still() {
