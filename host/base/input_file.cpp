@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/base/errors.h"
+#include "host/base/stop_request.h"
 
 namespace host {
 
 InputFile::InputFile(const std::string& path, std::string what)
     : path_(path), what_(std::move(what)) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO without a writer waits here until one comes or a signal asks to stop.
+    do {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 && errno == EINTR) stop_if_signalled();
+    } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) fail(errno);
     // A read error must reach the caller as the exception the buffer threw, not as a quiet end.
     stream_.exceptions(std::ios::badbit);
@@ -31,11 +37,29 @@ InputFile::Buffer::int_type InputFile::Buffer::underflow() {
     ssize_t got = 0;
     do {
         got = ::read(file_.fd_, data_.data(), data_.size());
+        if (got < 0 && errno == EINTR) stop_if_signalled();
     } while (got < 0 && errno == EINTR);
     if (got < 0) file_.fail(errno);
     if (got == 0) return traits_type::eof();
     setg(data_.data(), data_.data(), data_.data() + got);
     return traits_type::to_int_type(data_[0]);
+}
+
+std::optional<std::vector<std::uint8_t>> read_at_most(const std::string& path, std::string what,
+                                                      std::size_t largest) {
+    InputFile file(path, std::move(what));
+    // One byte more than the largest tells a file of the largest size from a larger one; the
+    // rest of an endless input (/dev/zero, a FIFO that keeps coming) is never read.
+    std::vector<std::uint8_t> bytes;
+    std::array<char, 1 << 16> chunk;
+    while (bytes.size() <= largest && file.stream()) {
+        const std::size_t wanted = std::min(chunk.size(), largest + 1 - bytes.size());
+        file.stream().read(chunk.data(), static_cast<std::streamsize>(wanted));
+        const auto got = static_cast<std::size_t>(file.stream().gcount());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    if (bytes.size() > largest) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace host

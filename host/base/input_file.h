@@ -4,10 +4,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -49,5 +52,11 @@ class InputFile {
     Buffer buffer_{*this};
     std::istream stream_{&buffer_};
 };
+
+// The whole file when it holds at most `largest` bytes, nullopt when it holds more (no more than
+// one byte past `largest` is read). Throws UsageError as InputFile does, and StoppedBySignal
+// when a signal ends a wait for the file.
+std::optional<std::vector<std::uint8_t>> read_at_most(const std::string& path, std::string what,
+                                                      std::size_t largest);
 
 }  // namespace host

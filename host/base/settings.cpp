@@ -1,20 +1,16 @@
 #include "host/base/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "host/base/errors.h"
 #include "host/base/input_file.h"
+#include "host/base/whole_file.h"
 
 namespace host {
 namespace {
@@ -194,82 +190,16 @@ struct SaveError : std::runtime_error {
                              step + ": " + system_reason(error_number) + ")") {}
 };
 
-// The temporary file of a save: "settings.conf.saving-XXXXXX", a name no player gives a copy
-// of their own ("settings.conf.backup" has six letters too).
-constexpr std::string_view kSavingMark = ".saving-";
-constexpr std::size_t kUniqueLetters = 6;
-
-// A save killed between writing its temporary file and renaming it leaves the file behind. One
-// older than a minute belongs to no save still running; it goes.
-void remove_abandoned_temporaries(const std::filesystem::path& path) {
-    const std::string prefix = path.filename().string() + std::string(kSavingMark);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        struct stat info {};
-        if (name.size() != prefix.size() + kUniqueLetters || !name.starts_with(prefix) ||
-            ::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_mtime > std::time(nullptr) - 60) {
-            continue;
-        }
-        ::unlink(entry.path().c_str());
-    }
-}
-
-// 0, or the errno of the write that failed.
-int write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : ENOSPC;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-// A settings file that is a symbolic link (a dotfile manager's) stays one: the file it points to
-// is the one replaced.
-std::filesystem::path followed_links(std::filesystem::path path) {
-    std::error_code error;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) break;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
-}
-
 }  // namespace
 
-void save_settings(const std::filesystem::path& link, const WindowSettings& settings) {
-    const std::filesystem::path path = followed_links(link);
-    const std::filesystem::path folder = path.parent_path();
+void save_settings(const std::filesystem::path& path, const WindowSettings& settings) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(path.parent_path(), error);
     if (error) throw SaveError(path, "cannot make the folder", error.value());
-    remove_abandoned_temporaries(path);
-    std::string temporary = path.string() + std::string(kSavingMark) + "XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw SaveError(path, "cannot create a temporary file", errno);
-    // The new file keeps the permissions the player gave the old one.
-    if (struct stat old{}; ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    int failure = write_all(fd, format_settings(settings));
-    // The data reaches the disk before the name does, so a crash leaves the old file or the new.
-    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw SaveError(path, "cannot rename the temporary file", errno);
-    }
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-        throw SaveError(path, "cannot write the temporary file", failure);
-    }
-    // And the new name reaches the disk too.
-    if (const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        folder_fd >= 0) {
-        ::fsync(folder_fd);
-        ::close(folder_fd);
+    try {
+        write_whole_file(path, format_settings(settings));
+    } catch (const WholeFileError& failure) {
+        throw SaveError(path, write_step_name(failure.step), failure.error_number);
     }
 }
 

@@ -13,8 +13,14 @@
 namespace host {
 
 // Call once at start, before anything runs. A stop signal that was ignored when the program
-// started (nohup) stays ignored.
+// started (nohup) stays ignored. Until restart_calls_after_stop_requests(), a signal ends a
+// blocked system call with EINTR: a reader of the user's files that sees it calls
+// stop_if_signalled().
 void install_stop_request_handlers();
+// Once the run starts (its input read, its outputs open): interrupted calls are restarted.
+void restart_calls_after_stop_requests();
+// Throws StoppedBySignal (at retrace 0: nothing ran) when a signal has asked to stop.
+void stop_if_signalled();
 
 // The signal that asked to stop, or 0 while none has.
 int stop_request_signal();

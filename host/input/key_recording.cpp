@@ -42,7 +42,7 @@ std::string replay_hint(const std::string& path, std::int64_t calendar_seconds,
 
 KeyRecording::KeyRecording(const std::string& path, std::int64_t calendar_seconds,
                            const std::optional<std::string>& start_state)
-    : file_(path), header_(replay_hint(path, calendar_seconds, start_state)) {}
+    : file_(path), path_(path), header_(replay_hint(path, calendar_seconds, start_state)) {}
 
 // The header waits for the first key (or the end), so a session that fails before it leaves
 // no file behind.
@@ -67,6 +67,14 @@ void KeyRecording::keep_first(std::size_t keys) {
     key_ends_.resize(keys);
     written_ = keys == 0 ? header_length_ : key_ends_.back();
     file_.cut_to(written_);
+}
+
+void KeyRecording::start_over(std::int64_t calendar_seconds) {
+    header_ = replay_hint(path_, calendar_seconds, std::nullopt);
+    key_ends_.clear();
+    written_ = 0;
+    header_length_ = 0;
+    file_.cut_to(0);
 }
 
 void KeyRecording::note_stop(const std::string& signal, std::uint64_t retrace) {

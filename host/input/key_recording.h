@@ -21,6 +21,9 @@ class KeyRecording {
                  const std::optional<std::string>& start_state = std::nullopt);
     // Throws RunError when the key cannot be written.
     void record(std::uint64_t retrace, const ScanBytes& bytes, bool down);
+    // The session now plays another run from power-on, whose clock began at `calendar_seconds`:
+    // the file starts again, with a replay hint naming that clock.
+    void start_over(std::int64_t calendar_seconds);
     // The session went back in time: the file keeps only its first `keys` keys.
     void keep_first(std::size_t keys);
     std::size_t keys() const { return key_ends_.size(); }
@@ -33,6 +36,7 @@ class KeyRecording {
     void write(const std::string& text);
 
     OutputFile file_;
+    std::string path_;
     std::string header_;
     std::uint64_t written_ = 0;
     std::uint64_t header_length_ = 0;      // the header's length, once written

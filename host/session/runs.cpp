@@ -1,7 +1,6 @@
 #include "host/session/runs.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,16 +39,29 @@ KeyScript read_key_script(const Options& options) {
 std::optional<SavedState> read_start_state(const Options& options) {
     if (!options.load_state_path) return std::nullopt;
     const std::string& path = *options.load_state_path;
-    InputFile file(path, "state");
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file.stream()),
-                                    std::istreambuf_iterator<char>()};
+    const auto refuse = [&](const std::string& reason) {
+        return UsageError("cannot load state " + quoted_input(path) + ": " + reason);
+    };
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        read_at_most(path, "state", kLargestStateFile);
+    if (!bytes) throw refuse("larger than any state");
     std::optional<SavedState> state;
     try {
-        state = decode_state(bytes);
+        state = decode_state(*bytes);
     } catch (const StateError& error) {
-        throw UsageError("cannot load state " + quoted_input(path) + ": " + error.what());
+        throw refuse(error.what());
     }
     const std::uint64_t retrace = state->retrace;
+    // The replay to the state's retrace counts against the limit as the run after it does.
+    const std::optional<std::uint64_t> limit =
+        options.max_retraces
+            ? options.max_retraces
+            : (options.headless ? std::optional(kDefaultHeadlessRetraceLimit) : std::nullopt);
+    if (limit && retrace >= *limit) {
+        throw refuse("it stands at retrace " + std::to_string(retrace) +
+                     ", at or past the run's limit of " + std::to_string(*limit) +
+                     " retraces (--max-retraces)");
+    }
     const auto refuse_before = [&](const char* option, std::uint64_t wanted, bool at_too) {
         if (wanted < retrace || (at_too && wanted == retrace)) {
             throw UsageError(std::string(option) + " at " + std::to_string(wanted) +

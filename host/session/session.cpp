@@ -6,6 +6,7 @@
 
 #include "host/base/errors.h"
 #include "host/base/stop_request.h"
+#include "host/base/whole_file.h"
 #include "host/output/png_io.h"
 #include "host/output/trace_format.h"
 #include "host/state/game_variables.h"
@@ -141,7 +142,13 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
         recording_.emplace(*options.record_path, pc_.calendar_base(), options.load_state_path);
     }
     shots_ = open_by_retrace(options.shots);
-    state_saves_ = open_by_retrace(options.state_saves);
+    for (const StateSaveRequest& save : options.state_saves) {
+        check_whole_file_target(save.path);
+        state_saves_.push_back(save);
+    }
+    std::stable_sort(
+        state_saves_.begin(), state_saves_.end(),
+        [](const StateSaveRequest& a, const StateSaveRequest& b) { return a.retrace < b.retrace; });
 
     // The game's output goes to standard output unchanged (what a replay prints was printed). A
     // failed write (a closed pipe) stops the run as any output's does.
@@ -275,7 +282,7 @@ SavedState Session::state_now() const {
     SpeakerSynth sound = synth_;
     sound.add_changes(pc_.speaker().pending_changes());
     sound.advance_until(platform::timeline::retrace_start(pc_.retraces()));
-    return {start_point_, std::move(keys), pc_.retraces(), sound.save_state()};
+    return {start_point_, std::move(keys), pc_.retraces(), sound.save_state(), std::nullopt};
 }
 
 void Session::set_run_ahead(int retraces) {
@@ -326,10 +333,13 @@ int Session::enter_game() {
 }
 
 void Session::save_due_states(std::uint64_t retrace) {
-    write_due_files(state_saves_, retrace, [&](OutputFile& file) {
+    while (!state_saves_.empty() && state_saves_.front().retrace <= retrace) {
         const std::vector<std::uint8_t> bytes = save_state();
-        file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    });
+        write_whole_file(
+            state_saves_.front().path,
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        state_saves_.erase(state_saves_.begin());
+    }
 }
 
 void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame) {
@@ -366,6 +376,8 @@ void Session::stop_with_error(std::string message) {
 }
 
 int Session::run() {
+    // The input is read and the outputs are open: no call of the run waits for a signal now.
+    restart_calls_after_stop_requests();
     vosk::set_trace_listener(pass_watch_.get());
     // Every run starts from the variables' load values, as when DOS loads the program, whatever
     // ran in this process before: a game that ended on Esc left the key down in its own table.

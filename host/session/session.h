@@ -189,7 +189,7 @@ class Session {
     // States.
     bool keeps_states_;
     std::unique_ptr<PassWatch> pass_watch_;
-    std::vector<PendingFile> state_saves_;  // by retrace
+    std::vector<StateSaveRequest> state_saves_;  // by retrace
     ReplayStart start_point_;
     std::vector<QueuedByte> keys_since_start_;
     std::size_t queued_before_input_ = 0;  // the keyboard queue's length as this retrace began

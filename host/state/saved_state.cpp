@@ -26,6 +26,14 @@ constexpr std::uint64_t kLastRetrace = (std::uint64_t{1} << 48) - 1;
 // The sections, in the order they must come.
 constexpr std::array<const char*, 8> kSections = {"RTRC", "MACH", "VGA ", "PIT ",
                                                   "KBD ", "GAME", "KEYS", "SND "};
+// After them, in a slot's state only: how its run began.
+constexpr const char* kOriginSection = "RUN ";
+// A key's bytes: a make or break with its prefixes (the longest, Pause, has six).
+constexpr std::size_t kLongestKey = 16;
+
+// A zlib stream in stored blocks: two bytes of header, five before every block of up to 65535
+// bytes (and an empty last block), four of Adler-32.
+constexpr std::size_t kLargestPacked = kLargestPayload + 5 * (kLargestPayload / 65535 + 2) + 6;
 
 // --- the host's own fields, in the order a state holds them (the devices' are in their lists) ---
 
@@ -67,6 +75,17 @@ void put_section(ByteWriter& out, const char* tag, Body body) {
     for (int i = 0; i < 4; ++i) {
         out.bytes()[length_at + static_cast<std::size_t>(i)] =
             static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+}
+
+void put_origin(ByteWriter& out, const RunOrigin& origin) {
+    out.put(origin.calendar_seconds);
+    out.put(static_cast<std::uint32_t>(origin.keys.size()));
+    for (const RunKey& key : origin.keys) {
+        out.put(key.retrace);
+        out.put(static_cast<std::uint8_t>(key.down));
+        out.put(static_cast<std::uint8_t>(key.bytes.size()));
+        out.put_bytes(key.bytes);
     }
 }
 
@@ -124,6 +143,29 @@ void get_sound(ByteReader& in, SpeakerSynth::State& sound) {
             "synthesizer out of range");
 }
 
+void get_origin(ByteReader& in, RunOrigin& origin, const SavedState& state) {
+    origin.calendar_seconds = in.get<std::int64_t>();
+    require(in, origin.calendar_seconds == state.start.machine.calendar_base,
+            "a run that began at another time");
+    const auto count = in.get<std::uint32_t>();
+    // Each key takes at least eleven bytes.
+    require(in, count <= in.left() / 11, std::to_string(count) + " keys");
+    origin.keys.resize(count);
+    std::uint64_t previous = 1;
+    for (RunKey& key : origin.keys) {
+        key.retrace = in.get<std::uint64_t>();
+        const auto down = in.get<std::uint8_t>();
+        const auto length = in.get<std::uint8_t>();
+        require(in, key.retrace >= previous && key.retrace <= state.retrace,
+                "a key at retrace " + std::to_string(key.retrace) + " out of order");
+        require(in, down <= 1 && length >= 1 && length <= kLongestKey, "a key's bytes");
+        const std::span<const std::uint8_t> bytes = in.take(length);
+        key.bytes.assign(bytes.begin(), bytes.end());
+        key.down = down == 1;
+        previous = key.retrace;
+    }
+}
+
 std::string version_text(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (const std::uint8_t byte : bytes) {
@@ -134,9 +176,12 @@ std::string version_text(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+const std::size_t kLargestStateFile =
+    kMagic.size() + 2 + 1 + kLongestProgramVersion + 4 + 4 + kLargestPacked + 4;
+
 std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
                                        std::uint64_t retrace, const SpeakerSynth::State& sound,
-                                       StateCompression compression) {
+                                       StateCompression compression, const RunOrigin* origin) {
     ByteWriter payload;
     put_section(payload, kSections[0], [&](ByteWriter& out) {
         out.put(retrace);
@@ -159,6 +204,9 @@ std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const
     });
     put_section(payload, kSections[6], [&](ByteWriter& out) { put_keys(out, keys); });
     put_section(payload, kSections[7], [&](ByteWriter& out) { put_sound(out, sound); });
+    if (origin != nullptr) {
+        put_section(payload, kOriginSection, [&](ByteWriter& out) { put_origin(out, *origin); });
+    }
 
     const std::vector<std::uint8_t>& plain = payload.bytes();
     const std::vector<std::uint8_t> packed =
@@ -206,7 +254,9 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     if (stored_sum != crc32(bytes.first(checked))) {
         throw StateError("state is corrupt (checksum mismatch)");
     }
-    if (plain_size > kLargestPayload) throw StateError("state is corrupt (size)");
+    if (plain_size > kLargestPayload || packed_size > kLargestPacked) {
+        throw StateError("state is corrupt (size)");
+    }
     const std::vector<std::uint8_t> payload = zlib_decompress(packed, plain_size);
 
     ByteReader sections(payload, "state");
@@ -221,6 +271,16 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
         while (label.back() == ' ') label.pop_back();
         const auto length = sections.get<std::uint32_t>();
         parts.emplace_back(sections.take(length), label);
+    }
+    std::optional<ByteReader> origin_part;
+    if (sections.left() != 0) {
+        const std::span<const std::uint8_t> tag = sections.take(4);
+        if (std::string(tag.begin(), tag.end()) != kOriginSection) {
+            sections.fail("section " + version_text(tag) + " where " + kOriginSection +
+                          "or nothing belongs");
+        }
+        const auto length = sections.get<std::uint32_t>();
+        origin_part.emplace(sections.take(length), "state section RUN");
     }
     sections.finish();
 
@@ -244,6 +304,10 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     get_keys(parts[6], state.keys, state.start.machine.retraces, state.retrace);
     get_sound(parts[7], state.sound);
     for (ByteReader& part : parts) part.finish();
+    if (origin_part) {
+        get_origin(*origin_part, state.origin.emplace(), state);
+        origin_part->finish();
+    }
     return state;
 }
 

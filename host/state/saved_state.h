@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,12 +35,31 @@ struct QueuedByte {
     bool operator==(const QueuedByte&) const = default;
 };
 
+// A key the player pressed or let go of: its set 1 bytes, queued together at a retrace.
+struct RunKey {
+    std::uint64_t retrace = 0;
+    std::vector<std::uint8_t> bytes;
+    bool down = true;
+    bool operator==(const RunKey&) const = default;
+};
+
+// How the run a state belongs to began: the calendar seconds its clock was set to at power-on,
+// and every key from power-on up to the state's retrace. A quick-save slot carries it, so that
+// the run can be played again from power-on (a recording made after loading the slot names
+// that clock and holds those keys).
+struct RunOrigin {
+    std::int64_t calendar_seconds = 0;
+    std::vector<RunKey> keys;
+    bool operator==(const RunOrigin&) const = default;
+};
+
 struct SavedState {
     ReplayStart start;
     // Queued after the start, up to and including the state's retrace, oldest first.
     std::vector<QueuedByte> keys;
     std::uint64_t retrace = 0;
     SpeakerSynth::State sound;
+    std::optional<RunOrigin> origin;  // in a slot's state; none in a bare state
     bool operator==(const SavedState&) const = default;
 };
 
@@ -52,11 +72,17 @@ enum class StateCompression { deflate, stored };
 
 std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
                                        std::uint64_t retrace, const SpeakerSynth::State& sound,
-                                       StateCompression compression = StateCompression::deflate);
+                                       StateCompression compression = StateCompression::deflate,
+                                       const RunOrigin* origin = nullptr);
 inline std::vector<std::uint8_t> encode_state(
     const SavedState& state, StateCompression compression = StateCompression::deflate) {
-    return encode_state(state.start, state.keys, state.retrace, state.sound, compression);
+    return encode_state(state.start, state.keys, state.retrace, state.sound, compression,
+                        state.origin ? &*state.origin : nullptr);
 }
+
+// The largest state file the format allows: its header and the largest payload, in stored
+// blocks (the worst a zlib stream can do). A reader takes no more than this from any file.
+extern const std::size_t kLargestStateFile;
 // Checks everything (magic, versions, checksum, zlib, every section and value) before it returns;
 // throws StateError with a one-line reason otherwise.
 SavedState decode_state(std::span<const std::uint8_t> bytes);

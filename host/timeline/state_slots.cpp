@@ -1,33 +1,44 @@
 #include "host/timeline/state_slots.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "host/base/errors.h"
-#include "host/base/output_file.h"
+#include "host/base/input_file.h"
+#include "host/base/whole_file.h"
 #include "host/input/key_script.h"
+#include "host/state/saved_state.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
 
-void replace_whole_file(const fs::path& path, std::string_view bytes) {
-    const std::string temporary = path.string() + ".new";
-    {
-        OutputFile file(temporary);
-        file.write(bytes);
-        file.close();
+namespace {
+
+RunOrigin origin_of(std::int64_t calendar_seconds, const KeyLog& keys) {
+    RunOrigin origin{calendar_seconds, {}};
+    for (const LoggedKey& key : keys.keys()) {
+        origin.keys.push_back({key.retrace, key.bytes, key.down});
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        throw RunError("cannot write " + quoted_input(path.string()) + ": " + system_reason(error));
+    return origin;
+}
+
+KeyLog keys_of(const RunOrigin& origin) {
+    KeyLog keys;
+    for (const RunKey& key : origin.keys) keys.append({key.retrace, key.bytes, key.down});
+    return keys;
+}
+
+// The keys file of a slot saved as a pair; without it the state still loads, and the recording
+// then starts with it.
+std::optional<KeyLog> keys_of_pair(const fs::path& path) {
+    try {
+        return KeyLog::from_script(load_key_script(path.string()));
+    } catch (const UsageError&) {
+        return std::nullopt;
     }
 }
+
+}  // namespace
 
 std::optional<fs::path> StateSlots::folder_for(const char* xdg_data_home, const char* home) {
     fs::path data;
@@ -54,34 +65,43 @@ fs::path StateSlots::keys_path(int slot) const {
 }
 
 void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
+    SavedState saved = decode_state(state);
+    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
+    const std::vector<std::uint8_t> file = encode_state(saved);
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
         throw RunError("cannot write " + quoted_input(folder_.string()) + ": " + error.message());
     }
-    // The keys first: a state is never beside keys that did not lead to it for long.
-    const std::string script = "# The keys that led to " + state_path(slot).filename().string() +
-                               ", from power-on.\n" + key_script_lines(keys, 0, keys.size());
-    replace_whole_file(keys_path(slot), script);
-    replace_whole_file(state_path(slot),
-                       std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+    write_whole_file(state_path(slot),
+                     std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    // The slot is one file now; an older pair's keys belong to the state just replaced. (Left
+    // behind, they are never read beside a state that carries its own.)
+    fs::remove(keys_path(slot), error);
 }
 
 std::optional<StoredSlot> StateSlots::load(int slot) const {
     const fs::path path = state_path(slot);
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    StoredSlot stored;
-    stored.state.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) {
-        throw RunError("cannot read " + quoted_input(path.string()));
-    }
+    const auto refuse = [&](const std::string& reason) {
+        return RunError("cannot load state " + quoted_input(path.string()) + ": " + reason);
+    };
+    std::optional<std::vector<std::uint8_t>> bytes;
     try {
-        stored.keys = KeyLog::from_script(load_key_script(keys_path(slot).string()));
-    } catch (const UsageError&) {
-        // Without its keys the state still loads; the recording then starts with it.
+        bytes = read_at_most(path.string(), "state", kLargestStateFile);
+    } catch (const UsageError& failure) {
+        throw RunError(failure.what());
     }
+    if (!bytes) throw refuse("larger than any state");
+    SavedState state;
+    try {
+        state = decode_state(*bytes);
+    } catch (const StateError& failure) {
+        throw refuse(failure.what());
+    }
+    StoredSlot stored{std::move(*bytes), std::nullopt, state.start.machine.calendar_base};
+    stored.keys = state.origin ? keys_of(*state.origin) : keys_of_pair(keys_path(slot));
     return stored;
 }
 

@@ -1,8 +1,12 @@
 // The quick-save slots of the window, kept between runs in $XDG_DATA_HOME/mrvosk/states/
-// (~/.local/share/mrvosk/states/): slot N is slot-N.state, the state file, and slot-N.keys, a
-// key script of every key that led to it, so that a recording made after loading it still
-// replays from power-on. Each file is written whole under another name and then renamed, so a
-// slot is the old one or the new one, never half of either.
+// (~/.local/share/mrvosk/states/): slot N is one file, slot-N.state, a state file that also
+// carries how its run began (the clock at power-on and every key since), so that a recording
+// made after loading it still replays from power-on. The state and its keys are one file written
+// whole (host/base/whole_file.h): a slot is the old one or the new one, never half of either and
+// never the state of one save beside the keys of another.
+//
+// Slots saved before the keys went into the state file are a pair: slot-N.state and slot-N.keys,
+// a key script from power-on. They still load; the next save of the slot makes it one file.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +21,9 @@ namespace host {
 
 struct StoredSlot {
     std::vector<std::uint8_t> state;
-    std::optional<KeyLog> keys;  // none when the keys file is missing or unreadable
+    std::optional<KeyLog> keys;  // from power-on; none when the slot does not know them
+    // The calendar seconds the run's clock began at, with `keys`.
+    std::optional<std::int64_t> calendar_seconds;
 };
 
 class StateSlots {
@@ -31,19 +37,19 @@ class StateSlots {
                                                            const char* home);
     static std::optional<std::filesystem::path> folder_from_environment();
 
+    // `state` is a state file (a StateError if not); `keys` every key from power-on to it.
     // Throws RunError "cannot write 'PATH': reason".
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const;
-    // Nullopt for an empty slot; RunError when the state file cannot be read.
+    // Nullopt for an empty slot; RunError "cannot load state 'PATH': reason" when the slot's file
+    // cannot be read or is no state.
     std::optional<StoredSlot> load(int slot) const;
 
     std::filesystem::path state_path(int slot) const;
+    // The keys of a slot saved as a pair.
     std::filesystem::path keys_path(int slot) const;
 
   private:
     std::filesystem::path folder_;
 };
-
-// Writes `bytes` to `path` through a file beside it renamed over it. Throws RunError.
-void replace_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace host

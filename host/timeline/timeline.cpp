@@ -238,7 +238,7 @@ std::optional<TimelineSnapshot> Timeline::snapshot() {
     if (load_issued_ || replay_) return std::nullopt;
     KeyLog keys;
     for (std::size_t i = 0; i < next_key_; ++i) keys.append(log_[i]);
-    return TimelineSnapshot{present_, machine_.save_state(), std::move(keys)};
+    return TimelineSnapshot{present_, machine_.save_state(), std::move(keys), std::nullopt};
 }
 
 void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
@@ -260,9 +260,14 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
     if (from) return replay_to_loaded(*from, at);
     keyframes_[at] = snapshot.state;
     after_load(at);
-    // The recording is the new past, whole.
+    // The recording is the new past, whole; a past from power-on replays with its own clock.
     recorded_ = log_.size();
-    if (recording_ != nullptr) recording_->rewrite(log_.keys());
+    if (recording_ == nullptr) return;
+    if (has_keys && snapshot.calendar_seconds) {
+        recording_->restart(*snapshot.calendar_seconds, log_.keys());
+    } else {
+        recording_->rewrite(log_.keys());
+    }
 }
 
 // A trace written along holds the records of the retraces before the present. A state it holds

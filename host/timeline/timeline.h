@@ -53,6 +53,9 @@ class TimelineRecording {
     virtual void append(const LoggedKey& key) = 0;
     // The timeline went back: the file holds exactly `keys` now.
     virtual void rewrite(std::span<const LoggedKey> keys) = 0;
+    // The timeline is now another run's, from power-on: its clock began at `calendar_seconds`,
+    // and the file holds exactly `keys`.
+    virtual void restart(std::int64_t calendar_seconds, std::span<const LoggedKey> keys) = 0;
 };
 
 struct TimelineConfig {
@@ -72,6 +75,8 @@ struct TimelineSnapshot {
     std::uint64_t retrace = 0;
     std::vector<std::uint8_t> state;
     KeyLog keys;  // every key up to and including the state's retrace
+    // With keys from power-on (a slot's): the calendar seconds the run's clock began at.
+    std::optional<std::int64_t> calendar_seconds;
 };
 
 class Timeline {

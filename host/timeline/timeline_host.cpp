@@ -173,7 +173,7 @@ void TimelineHost::quick_load(Clock::time_point now) {
 }
 
 void TimelineHost::load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now) {
-    load_stored(StoredSlot{state, std::nullopt}, "STATE FILE", now);
+    load_stored(StoredSlot{state, std::nullopt, std::nullopt}, "STATE FILE", now);
 }
 
 // A state the machine refuses (another format version, a damaged file) says why on standard
@@ -183,7 +183,7 @@ void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what
     if (timeline_.rewinding()) return;
     try {
         TimelineSnapshot snapshot{machine_.state_retrace(stored.state), stored.state,
-                                  stored.keys.value_or(KeyLog{})};
+                                  stored.keys.value_or(KeyLog{}), stored.calendar_seconds};
         timeline_.load(snapshot, stored.keys.has_value());
         show_note(what + " LOADED", now);
     } catch (const std::exception& error) {

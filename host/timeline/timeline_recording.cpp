@@ -17,4 +17,11 @@ void TimelineRecordingFile::rewrite(std::span<const LoggedKey> keys) {
     for (std::size_t i = kept; i < keys.size(); ++i) append(keys[i]);
 }
 
+void TimelineRecordingFile::restart(std::int64_t calendar_seconds,
+                                    std::span<const LoggedKey> keys) {
+    file_.start_over(calendar_seconds);
+    keys_.clear();
+    for (const LoggedKey& key : keys) append(key);
+}
+
 }  // namespace host

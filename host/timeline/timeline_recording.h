@@ -14,6 +14,7 @@ class TimelineRecordingFile final : public TimelineRecording {
     explicit TimelineRecordingFile(KeyRecording& file) : file_(file) {}
     void append(const LoggedKey& key) override;
     void rewrite(std::span<const LoggedKey> keys) override;
+    void restart(std::int64_t calendar_seconds, std::span<const LoggedKey> keys) override;
 
   private:
     KeyRecording& file_;

@@ -304,6 +304,13 @@ TEST(StateFile, DecodesToWhatWasEncoded) {
         EXPECT_EQ(state.start.point,
                   retrace < 100 ? StartPoint::power_on : StartPoint::frame_loop_top);
         EXPECT_EQ(encode_state(state), bytes);
+        EXPECT_FALSE(state.origin.has_value());
+        // A slot's state carries how its run began, after the other sections.
+        SavedState slot = state;
+        slot.origin = RunOrigin{state.start.machine.calendar_base,
+                                {{5, {0x39}, true}, {5, {0xE0, 0x48}, true}, {9, {0xB9}, false}}};
+        EXPECT_EQ(decode_state(encode_state(slot)), slot);
+        EXPECT_EQ(decode_state(encode_state(slot, StateCompression::stored)), slot);
     }
 }
 
@@ -370,6 +377,25 @@ TEST(StateFile, ValuesOutOfPlaceAreRefused) {
          }},
         {"game variables: truncated", [](SavedState& s) { s.start.game.pop_back(); }},
         {"state section SND: synthesizer out of range", [](SavedState& s) { s.sound.phase = 2.0; }},
+        {"state section RUN: a run that began at another time",
+         [](SavedState& s) {
+             s.origin = RunOrigin{s.start.machine.calendar_base + 1, {}};
+         }},
+        {"state section RUN: a key at retrace 401 out of order",
+         [](SavedState& s) {
+             s.origin = RunOrigin{s.start.machine.calendar_base, {{150, {0x39}, true}}};
+             s.origin->keys.push_back({401, {0xB9}, false});
+         }},
+        {"state section RUN: a key at retrace 100 out of order",
+         [](SavedState& s) {
+             s.origin = RunOrigin{s.start.machine.calendar_base, {{150, {0x39}, true}}};
+             s.origin->keys.push_back({100, {0xB9}, false});
+         }},
+        {"state section RUN: a key's bytes",
+         [](SavedState& s) {
+             s.origin = RunOrigin{s.start.machine.calendar_base,
+                                  {{150, std::vector<std::uint8_t>(17, 0x39), true}}};
+         }},
         {"game variables: camera_tile_x is 41, outside 0..40",
          [](SavedState& s) {
              restore_game_variables(s.start.game);

@@ -3,10 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "host/base/errors.h"
+#include "host/base/options.h"
+#include "host/base/whole_file.h"
+#include "host/input/key_script.h"
 #include "host/picture/timeline_overlay.h"
+#include "host/session/session.h"
+#include "host/state/saved_state.h"
+#include "program_runner.h"
 
 namespace host {
 namespace {
@@ -30,37 +45,269 @@ TEST(StateSlots, LiveInTheDataFolder) {
     }
 }
 
-TEST(StateSlots, KeepTheStateAndTheKeysThatLedToIt) {
-    const std::filesystem::path folder = std::filesystem::path(VOSK_TEST_OUTPUT) / "slots";
-    std::filesystem::remove_all(folder);
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The state of a run whose clock began at `calendar`, at `retrace` of the title screen, after a
+// press of Space at retrace 5.
+Bytes state_of_run(std::int64_t calendar, std::uint64_t retrace) {
+    Options options;
+    std::istringstream script("5 down Space\n8 up Space\n");
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(calendar);
+    Session session(options, parse_key_script(script, "keys"), pc);
+    struct Saver final : FrontEnd {
+        Session& session;
+        std::uint64_t at;
+        Bytes bytes;
+        Saver(Session& s, std::uint64_t a) : session(s), at(a) {}
+        void queue_input(std::uint64_t retrace, platform::KeyboardController&) override {
+            if (retrace < at) return;
+            bytes = session.save_state();
+            throw platform::PowerOff{0};
+        }
+        void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
+        void present(const platform::Frame&) override {}
+    } saver(session, retrace);
+    session.set_front_end(&saver);
+    session.run();
+    return saver.bytes;
+}
+
+KeyLog space_tapped() {
+    KeyLog keys;
+    keys.append({5, {0x39}, true});
+    keys.append({8, {0xB9}, false});
+    return keys;
+}
+
+fs::path fresh_folder(const std::string& name) {
+    const fs::path folder = fs::path(VOSK_TEST_OUTPUT) / "slots" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(StateSlots, OneFileHoldsTheStateAndTheRunThatLedToIt) {
+    const fs::path folder = fresh_folder("one-file");
     const StateSlots slots(folder);
     EXPECT_FALSE(slots.load(2).has_value()) << "an empty slot";
-    KeyLog keys;
-    keys.append({150, {0x39}, true});
-    keys.append({153, {0xB9}, false});
-    keys.append({160, {0xE0, 0x48}, true});
-    const std::vector<std::uint8_t> state = {'M', 'R', 0, 1, 2, 255};
-    slots.save(2, state, keys);
+    const Bytes state = state_of_run(1234, 20);
+    slots.save(2, state, space_tapped());
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-2.state"});
+
     const std::optional<StoredSlot> stored = slots.load(2);
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->state, state);
-    ASSERT_TRUE(stored->keys.has_value());
-    EXPECT_TRUE(same_bytes(*stored->keys, keys));
-    // A slot saved again is the new one whole; no file is left beside it.
-    slots.save(2, {9}, {});
-    EXPECT_EQ(slots.load(2)->state, std::vector<std::uint8_t>{9});
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
-    // Without its keys a state still loads.
-    std::filesystem::remove(slots.keys_path(2));
-    EXPECT_EQ(slots.load(2)->keys, std::nullopt);
+    EXPECT_EQ(stored->keys, space_tapped());
+    EXPECT_EQ(stored->calendar_seconds, 1234);
+    // The file is the state with its run's origin: the same machine and game.
+    SavedState loaded = decode_state(stored->state);
+    ASSERT_TRUE(loaded.origin.has_value());
+    EXPECT_EQ(loaded.origin->calendar_seconds, 1234);
+    loaded.origin.reset();
+    EXPECT_EQ(encode_state(loaded), state);
+
+    // Saved again, the slot is the new one whole, and nothing is left beside it.
+    slots.save(2, state_of_run(99, 30), {});
+    EXPECT_EQ(slots.load(2)->calendar_seconds, 99);
+    EXPECT_EQ(slots.load(2)->keys, KeyLog{});
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-2.state"});
+}
+
+// A slot saved as a pair (the state file beside a key script) still loads with its keys; its
+// next save makes it one file, so that old keys never sit beside a new state.
+TEST(StateSlots, AnOlderPairStillLoadsAndBecomesOneFile) {
+    const fs::path folder = fresh_folder("pair");
+    const StateSlots slots(folder);
+    const Bytes state = state_of_run(500, 20);
+    write_whole_file(slots.state_path(1),
+                     std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+    write_whole_file(slots.keys_path(1), "# keys\n5 down Space\n8 up Space\n");
+    const std::optional<StoredSlot> stored = slots.load(1);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(same_bytes(*stored->keys, space_tapped()));
+    EXPECT_EQ(stored->calendar_seconds, 500);
+
+    slots.save(1, state, space_tapped());
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-1.state"});
+    // A pair whose keys are gone loads without them.
+    const StateSlots other(fresh_folder("pair-without-keys"));
+    write_whole_file(other.state_path(1),
+                     std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+    EXPECT_EQ(other.load(1)->keys, std::nullopt);
+}
+
+TEST(StateSlots, EveryErrorNamesTheSlotsFile) {
+    const fs::path folder = fresh_folder("errors");
+    const StateSlots slots(folder);
+    const std::string path = slots.state_path(3).string();
+    const std::string named = quoted_input(path);
+    const Bytes state = state_of_run(7, 20);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", [&] { write_whole_file(path, std::string(10, 'M')); },
+         "cannot load state " + named + ": not a mrvosk state"},
+        {"cut short",
+         [&] {
+             write_whole_file(path, std::string_view(reinterpret_cast<const char*>(state.data()),
+                                                     state.size() / 2));
+         },
+         "cannot load state " + named + ": state file: truncated"},
+        {"a folder",
+         [&] {
+             fs::remove(path);
+             fs::create_directory(path);
+         },
+         "cannot read state " + named + ": Is a directory"},
+        {"larger than any state",
+         [&] {
+             fs::remove(path);
+             std::ofstream(path).close();
+             fs::resize_file(path, kLargestStateFile + 1);
+         },
+         "cannot load state " + named + ": larger than any state"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        try {
+            slots.load(3);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.what(), c.message) << c.what;
+        }
+    }
 }
 
 TEST(StateSlots, AFolderThatCannotBeMadeSaysSo) {
-    const std::filesystem::path file = std::filesystem::path(VOSK_TEST_OUTPUT) / "not-a-folder";
-    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
-    replace_whole_file(file, "x");
+    const fs::path file = fresh_folder("not-a-folder") / "file";
+    write_whole_file(file, "x");
     const StateSlots slots(file / "states");
-    EXPECT_THROW(slots.save(1, {1}, {}), RunError);
+    EXPECT_THROW(slots.save(1, state_of_run(7, 20), {}), RunError);
+}
+
+// The slot is one file renamed into place: whatever step a save fails at, or is killed at, the
+// slot is the old one whole (or the new one, once renamed), with its own keys, and a failure
+// leaves nothing beside it.
+TEST(StateSlots, ASaveThatFailsOrIsKilledLeavesAWholeSlot) {
+    const Bytes old_state = state_of_run(100, 20);
+    const Bytes new_state = state_of_run(200, 30);
+    for (const WriteStep step : {WriteStep::create_temporary, WriteStep::write, WriteStep::sync,
+                                 WriteStep::rename, WriteStep::sync_folder}) {
+        for (const bool killed : {false, true}) {
+            const fs::path folder = fresh_folder("faults");
+            const StateSlots slots(folder);
+            slots.save(1, old_state, space_tapped());
+            const std::string before = host_test::read_file(slots.state_path(1).string());
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                set_write_faults([&](WriteStep now) {
+                    if (now != step) return 0;
+                    if (killed) ::_exit(9);
+                    return ENOSPC;
+                });
+                int code = 0;
+                try {
+                    slots.save(1, new_state, {});
+                } catch (const RunError&) {
+                    code = 1;
+                }
+                ::_exit(code);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const std::string label =
+                std::to_string(static_cast<int>(step)) + (killed ? " killed" : " failed");
+            const std::optional<StoredSlot> stored = slots.load(1);
+            ASSERT_TRUE(stored.has_value()) << label;
+            const bool renamed = step == WriteStep::sync_folder;
+            EXPECT_EQ(stored->calendar_seconds, renamed ? 200 : 100) << label;
+            EXPECT_EQ(stored->keys, renamed ? KeyLog{} : space_tapped()) << label;
+            if (!renamed) {
+                EXPECT_TRUE(host_test::read_file(slots.state_path(1).string()) == before) << label;
+            }
+            if (!killed) {
+                EXPECT_EQ(WEXITSTATUS(status), renamed ? 0 : 1) << label;
+                EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-1.state"}) << label;
+            }
+        }
+    }
+}
+
+// A disk that fills part way through the state: the save fails, naming the slot's file, and the
+// old slot is left as it was.
+TEST(StateSlots, AFullDiskLeavesTheOldSlot) {
+    const fs::path folder = fresh_folder("full");
+    const StateSlots slots(folder);
+    slots.save(1, state_of_run(100, 20), space_tapped());
+    const std::string before = host_test::read_file(slots.state_path(1).string());
+    const Bytes bigger = state_of_run(200, 400);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit below the state: the write fails with EFBIG part way, as on a disk
+        // that fills.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            slots.save(1, bigger, {});
+        } catch (const RunError& error) {
+            const std::string expected =
+                "cannot write " + quoted_input(slots.state_path(1).string()) + ": File too large";
+            ::_exit(error.what() == expected ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved; 2: another message";
+    EXPECT_TRUE(host_test::read_file(slots.state_path(1).string()) == before);
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-1.state"});
+}
+
+// Two windows saving one slot at once: each writes a temporary of its own, and the slot is one
+// of the two saves whole.
+TEST(StateSlots, TwoSavesAtOnceLeaveOneWholeSlot) {
+    const fs::path folder = fresh_folder("racing");
+    const Bytes first = state_of_run(111, 20);
+    const Bytes second = state_of_run(222, 30);
+    std::vector<pid_t> children;
+    for (const Bytes* state : {&first, &second}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const StateSlots slots(folder);
+            for (int i = 0; i < 20; ++i) slots.save(4, *state, {});
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    const StateSlots slots(folder);
+    for (int i = 0; i < 200; ++i) {
+        const std::optional<StoredSlot> stored = slots.load(4);
+        if (!stored) continue;
+        ASSERT_TRUE(stored->calendar_seconds == 111 || stored->calendar_seconds == 222);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-4.state"});
 }
 
 TEST(TimelineOverlay, TheBarIsFilledUpToThePosition) {

@@ -18,6 +18,11 @@ struct RecordingCopy final : TimelineRecording {
         keys.assign(now.begin(), now.end());
         ++rewrites;
     }
+    void restart(std::int64_t calendar_seconds, std::span<const LoggedKey> now) override {
+        began_at = calendar_seconds;
+        rewrite(now);
+    }
+    std::optional<std::int64_t> began_at;
     std::vector<LoggedKey> keys;
     int rewrites = 0;
 };
