@@ -6,7 +6,9 @@
 #     ]), back ([), frame advance (F10) in a pause, and a game key that takes over: again the
 #     recording written replays headless to the window's trace;
 #   - a quick load after a seek back to before the save, and after the start of another
-#     session: the trace holds every record up to the state, as the replay does.
+#     session: the trace holds every record up to the state, as the replay does;
+#   - another window, started later with another clock, loads that slot and plays: its
+#     recording names the slot's clock and replays, by its own replay line, to its trace.
 #
 #   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR
 set -euo pipefail
@@ -17,7 +19,7 @@ window=
 start() { # NAME ARGS...: a window session writing NAME.keys and NAME.jsonl
     local name=$1
     shift
-    SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record "$name.keys" \
+    SDL_AUDIODRIVER=dummy "$game" --mute --time "${clock:-1000}" --record "$name.keys" \
         --trace "$name.jsonl" "$@" >"$name.out" 2>"$name.err" &
     game_pid=$!
     window=
@@ -34,12 +36,12 @@ hold() { # KEY SECONDS
     xdotool keyup --window "$window" "$1"
 }
 tap() { hold "$1" 0.15; }
-finish() { # NAME: the session ends and its recording replays headless to its trace
+finish() { # NAME [CLOCK]: the session ends and its recording replays headless to its trace
     local name=$1
     wait "$game_pid" || fail "the $name session failed: $(cat "$name.err")"
     game_pid=
     [ -s "$name.keys" ] || fail "no $name recording"
-    "$game" --headless --time 1000 --keys "$name.keys" --trace "$name.replay.jsonl" >/dev/null
+    "$game" --headless --time "${2:-1000}" --keys "$name.keys" --trace "$name.replay.jsonl" >/dev/null
     cmp "$name.jsonl" "$name.replay.jsonl" ||
         fail "the headless replay of $name.keys differs from the window's trace"
     [ "$(wc -l <"$name.jsonl")" -gt 100 ] || fail "the $name trace is short"
@@ -80,7 +82,7 @@ finish live
 [ "$(grep -E ' (down|up) D$' live.keys | tail -1 | cut -d' ' -f2)" = up ] ||
     fail "D let go of during the rewind is still held"
 [ -s data/mrvosk/states/slot-1.state ] || fail "no state in slot 1"
-[ -s data/mrvosk/states/slot-1.keys ] || fail "no keys beside slot 1"
+[ -e data/mrvosk/states/slot-1.keys ] && fail "a keys file beside slot 1: the slot is not one file"
 grep -q ' S$' live.keys && fail "the keys after the save were not dropped by the load"
 grep -q ' down A$' live.keys && fail "the keys the rewind went back over were not dropped"
 grep -q ' down W$' live.keys || fail "the keys after the rewind are missing"
@@ -149,4 +151,30 @@ sleep 0.3
 hold d 0.7
 tap Escape
 finish home
+
+# --- another run's slot --------------------------------------------------------------------
+clock=2000 start other
+sleep 1.5
+tap F4 # the first window's slot 1
+sleep 0.5
+hold w 0.7
+sleep 0.3
+tap Escape
+wait "$game_pid" || fail "the other session failed: $(cat other.err)"
+game_pid=
+grep -q -- '--time 1000 ' other.keys ||
+    fail "the recording after loading another run's slot does not name its clock"
+"$game" --headless --time 1000 --keys other.keys --trace other.replay.jsonl >/dev/null
+# Before the load the window played a run of its own clock (the title screen: no passes); from
+# the slot's retrace on it plays the slot's run, and so does the replay.
+from=$(grep -o '"retrace":[0-9]*' other.jsonl | cut -d: -f2 |
+    awk 'NR == 1 { from = $1 } NR > 1 && $1 > last + 30 && !jumped { from = $1; jumped = 1 }
+         { last = $1 } END { print from }')
+[ -n "$from" ] || fail "the other window's trace is empty"
+after() { awk -v from="$from" 'match($0, /"retrace":[0-9]+/) {
+    r = substr($0, RSTART + 10, RLENGTH - 10) + 0; if (r >= from) on = 1 } on' "$1"; }
+[ "$(after other.jsonl | wc -l)" -gt 50 ] || fail "the other trace is short after the load"
+cmp <(after other.jsonl) <(after other.replay.jsonl) ||
+    fail "the replay of a recording after loading another run's slot differs from the window's trace"
+ls data/mrvosk/states | grep -q saving && fail "a temporary left beside the slots"
 echo "timeline_check: every session replays headless to the window's trace"
