@@ -94,6 +94,8 @@ class Session {
     // when a signal stopped it (see stop_request.h).
     int run();
 
+    // The calendar seconds the clock of the run began at (a loaded state's run's, after a load).
+    std::int64_t calendar_seconds() const { return pc_.calendar_base(); }
     // The retrace the run stands at (the last one begun).
     std::uint64_t retrace() const { return pc_.retraces(); }
     // A state file of this retrace, standing after the input queued so far; call it from a front

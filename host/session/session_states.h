@@ -15,6 +15,9 @@ class SessionStates final : public TimelineMachine {
         return decode_state(state).retrace;
     }
     void load_state(std::span<const std::uint8_t> state) override { session_.load_state(state); }
+    std::optional<std::int64_t> calendar_seconds() const override {
+        return session_.calendar_seconds();
+    }
 
   private:
     Session& session_;

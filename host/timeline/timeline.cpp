@@ -245,14 +245,24 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
     const std::uint64_t at = snapshot.retrace;
     KeyLog past = has_keys ? snapshot.keys : log_;
     past.cut_after(at);
+    // Another run's past (its clock began at another time) shares nothing with ours, not even
+    // power-on: the same keys play another game there.
+    const std::optional<std::int64_t> clock = machine_.calendar_seconds();
+    const bool other_run =
+        has_keys && snapshot.calendar_seconds && clock && *snapshot.calendar_seconds != *clock;
     // Everything before the first key the two timelines part on is the same on both: the
     // keyframes and the trace written so far.
-    const std::uint64_t parted = std::max<std::uint64_t>(
-        first_difference(past, log_).value_or(std::numeric_limits<std::uint64_t>::max()), 1);
+    const std::uint64_t parted =
+        other_run
+            ? 1
+            : std::max<std::uint64_t>(
+                  first_difference(past, log_).value_or(std::numeric_limits<std::uint64_t>::max()),
+                  1);
     const std::optional<std::uint64_t> from =
-        has_keys ? keyframe_to_replay_from(at, parted) : std::nullopt;
+        has_keys && !other_run ? keyframe_to_replay_from(at, parted) : std::nullopt;
     if (!from) machine_.load_state(snapshot.state);
     drop_keyframes_after(std::min(at, parted - 1));
+    if (other_run) keyframes_.clear();
     log_ = std::move(past);
     rewind_ = Rewind{};
     replay_.reset();

@@ -44,6 +44,9 @@ class TimelineMachine {
     // through Timeline::arrive, at the state's retrace, and the run goes on from there. Throws
     // (StateError) on a state it cannot load, changing nothing.
     virtual void load_state(std::span<const std::uint8_t> state) = 0;
+    // The calendar seconds the clock of the run being played began at; nullopt for a machine
+    // without a calendar.
+    virtual std::optional<std::int64_t> calendar_seconds() const { return std::nullopt; }
 };
 
 // The --record file: the keys of the timeline queued so far.
@@ -53,9 +56,12 @@ class TimelineRecording {
     virtual void append(const LoggedKey& key) = 0;
     // The timeline went back: the file holds exactly `keys` now.
     virtual void rewrite(std::span<const LoggedKey> keys) = 0;
-    // The timeline is now another run's, from power-on: its clock began at `calendar_seconds`,
-    // and the file holds exactly `keys`.
-    virtual void restart(std::int64_t calendar_seconds, std::span<const LoggedKey> keys) = 0;
+    // The timeline is now a run from power-on whose clock began at `calendar_seconds` (another
+    // run's, perhaps), and the file holds exactly `keys`. A recording that names no clock only
+    // takes the keys.
+    virtual void restart(std::int64_t /*calendar_seconds*/, std::span<const LoggedKey> keys) {
+        rewrite(keys);
+    }
 };
 
 struct TimelineConfig {

@@ -23,7 +23,7 @@ struct RecordingCopy final : TimelineRecording {
 
 struct MemorySlots final : SlotStore {
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys};
+        slots[slot] = {state, keys, std::nullopt};
     }
     std::optional<StoredSlot> load(int slot) override {
         const auto it = slots.find(slot);
