@@ -59,7 +59,7 @@ struct SavedState {
     std::vector<QueuedByte> keys;
     std::uint64_t retrace = 0;
     SpeakerSynth::State sound;
-    std::optional<RunOrigin> origin;  // in a slot's state; none in a bare state
+    std::optional<RunOrigin> origin = std::nullopt;  // in a slot's state; none in a bare state
     bool operator==(const SavedState&) const = default;
 };
 

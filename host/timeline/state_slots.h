@@ -23,7 +23,7 @@ struct StoredSlot {
     std::vector<std::uint8_t> state;
     std::optional<KeyLog> keys;  // from power-on; none when the slot does not know them
     // The calendar seconds the run's clock began at, with `keys`.
-    std::optional<std::int64_t> calendar_seconds;
+    std::optional<std::int64_t> calendar_seconds = std::nullopt;
 };
 
 class StateSlots {

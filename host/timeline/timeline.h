@@ -82,7 +82,7 @@ struct TimelineSnapshot {
     std::vector<std::uint8_t> state;
     KeyLog keys;  // every key up to and including the state's retrace
     // With keys from power-on (a slot's): the calendar seconds the run's clock began at.
-    std::optional<std::int64_t> calendar_seconds;
+    std::optional<std::int64_t> calendar_seconds = std::nullopt;
 };
 
 class Timeline {
