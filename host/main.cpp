@@ -14,6 +14,7 @@
 #include "host/base/standard_streams.h"
 #include "host/base/stop_request.h"
 #include "host/clip/clip_sink.h"
+#include "host/player/key_help.h"
 #include "host/session/runs.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         const host::Options options =
             host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
-            host::write_checked(stdout, host::usage_text(), "the help");
+            host::write_checked(stdout, host::usage_text(host::window_key_help_text()), "the help");
             return 0;
         }
         if (options.version) {

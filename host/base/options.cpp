@@ -158,18 +158,17 @@ Options parse_options(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string usage_text() {
+std::string usage_text(std::string_view host_keys) {
     return R"(Usage: mrvosk [OPTIONS]
 Plays Mr. Vosk in a window. Keys: W A S D move, arrows pan, Left Shift speeds up,
 Space sets a marker, N ghost mode, 1-5 sounds, Esc quits.
 Gamepad: D-pad or left stick walk, right stick looks, A sets a marker, right shoulder
 or trigger speeds up, Back quits, Start leaves the title and level screens.
-Host keys: Pause pauses and goes on (so does minimizing the window), Alt+Enter toggles
-fullscreen, F12 saves a screenshot (PNG).
-Timeline: F2 quick save, F4 quick load, F5-F8 choose slot 1-4, Backspace (held) rewinds,
-F10 one retrace on, [ ] five seconds back, forward, Page Up/Down a minute, Home the start,
-- = slower, faster. With --keys the window plays the script as a recording to watch.
+With --keys the window plays the script as a recording to watch.
 
+Host keys (the window keeps them; they never reach the game):
+)" + std::string(host_keys) +
+           R"(
 Window:
   --scale N            initial window size, N times 320x240 (1-16)
   --fullscreen         start in fullscreen

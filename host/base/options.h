@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -48,6 +49,7 @@ constexpr std::uint64_t kDefaultHeadlessRetraceLimit = 1'000'000;
 
 // Throws UsageError with a one-line reason for anything it does not understand.
 Options parse_options(const std::vector<std::string>& args);
-std::string usage_text();
+// The help; host_keys is its list of host keys, one line each (the player path's table).
+std::string usage_text(std::string_view host_keys);
 
 }  // namespace host

@@ -14,9 +14,9 @@ constexpr KeyUsage kKeypadEnter = 0x58;
 constexpr KeyUsage kF12 = 0x45;
 
 constexpr std::array kWindowKeys = {
-    FrontEndKey{kEnter, true, FrontEndAction::toggle_fullscreen},
+    FrontEndKey{kEnter, true, FrontEndAction::toggle_fullscreen, "Alt+Enter", "fullscreen on, off"},
     FrontEndKey{kKeypadEnter, true, FrontEndAction::toggle_fullscreen},
-    FrontEndKey{kF12, false, FrontEndAction::save_screenshot},
+    FrontEndKey{kF12, false, FrontEndAction::save_screenshot, "F12", "save a screenshot (PNG)"},
 };
 
 bool acts_while_standing_still(KeyUsage usage) {

@@ -47,6 +47,10 @@ struct FrontEndKey {
     KeyUsage usage;
     bool with_alt;
     FrontEndAction action;
+    // As --help and the README name it and say what it does; a row with no help (a second key
+    // for the same thing) is not listed.
+    std::string_view name = {};
+    std::string_view help = {};
 };
 
 // The window's own keys: Alt+Enter (either Enter) for fullscreen, F12 for a screenshot.

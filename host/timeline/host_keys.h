@@ -35,6 +35,8 @@ struct HostKey {
     KeyUsage usage;
     std::string_view name;  // as the README and the page's help write it
     HostAction action;
+    // What it does, as --help says it; keys next to each other with the same text share a line.
+    std::string_view help = {};
 };
 
 std::span<const HostKey> host_keys();
