@@ -67,7 +67,8 @@ bool Pc::bus_cycle(std::uint64_t cost_dots) {
     state_.last_call_was_status_read = false;
     time_->spend(cost_dots);
     sync();
-    return deliver_interrupts();
+    // Almost always nothing waits: the question costs less than the call.
+    return keyboard_.irq_pending() && deliver_interrupts();
 }
 
 void Pc::sync() {
@@ -87,8 +88,8 @@ bool Pc::deliver_interrupts() {
     if (!state_.interrupt_flag || state_.in_handler || !keyboard_.irq_pending()) return false;
     keyboard_.begin_service();
     state_.in_handler = true;
-    state_.interrupt_flag =
-        false;  // the CPU clears IF when it enters the handler; IRET restores it
+    // The CPU clears IF when it enters the handler; IRET restores it.
+    state_.interrupt_flag = false;
     struct Restore {
         Pc& pc;
         ~Restore() {

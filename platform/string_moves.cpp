@@ -20,7 +20,8 @@ int step_of(Pc::Direction direction) {
 }  // namespace
 
 // The last cycle of byte b ends at now + b * cost; a retrace due at or before it fires there.
-std::uint32_t Pc::quiet_string_bytes(std::uint32_t cycles_per_byte, std::uint32_t wanted) const {
+inline std::uint32_t Pc::quiet_string_bytes(std::uint32_t cycles_per_byte,
+                                            std::uint32_t wanted) const {
     if (string_moves_ == StringMoves::ByteLoop) return 0;
     if (state_.interrupt_flag && !state_.in_handler && keyboard_.irq_pending()) return 0;
     const std::uint64_t now = time_->now();

@@ -170,7 +170,7 @@ std::uint8_t Vga::read_memory(std::uint16_t offset) {
 // Write mode 0 for the four planes at once: the rotated CPU byte or each plane's set/reset
 // value, combined with the latch by the function; then Bit Mask picks each bit from that result
 // (1) or from the latch (0). With Bit Mask 0 that is the latches whatever the CPU wrote.
-Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
+inline Vga::PlaneWord Vga::written_word(std::uint8_t value) const {
     const PlaneWord latches = word_of(state_.latches);
     const WritePath& w = write_path_;
     switch (w.kind) {
@@ -246,7 +246,7 @@ bool reads_own_writes(std::uint16_t dst, std::uint16_t src, std::uint32_t count,
 
 }  // namespace
 
-void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
+inline void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int step) {
     if (write_path_.planes == 0 || count == 0) return;
     const std::uint16_t low = run_low(first, count, step);
     note_write(low);
