@@ -12,7 +12,8 @@ add_test(NAME window.pause_sleeps_and_the_session_replays
 set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIMEOUT 120)
 # Quick save, quick load and rewind in a live window, then its recording watched, seeked and
 # taken over, then loads of a state ahead of the present (after a seek back, after the start of
-# another session): each session's recording replays headless to the window's trace (about 40 s).
+# another session): each session's recording replays headless to the window's trace; and a load
+# during a pause shows the frame of the state's own retrace (about 50 s).
 add_test(NAME window.timeline_recordings_replay_the_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/window/timeline_check.sh $<TARGET_FILE:mrvosk>

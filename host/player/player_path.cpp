@@ -19,9 +19,12 @@ constexpr std::array kWindowKeys = {
     FrontEndKey{kF12, false, FrontEndAction::save_screenshot, "F12", "save a screenshot (PNG)"},
 };
 
-bool acts_while_standing_still(KeyUsage usage) {
+// Pause and frame advance act while the machine stands still, and so does any host key's release
+// (a rewind's is taken only while not rewinding, where it does nothing): the release of the F4
+// that loaded a state during a pause must not end the pause at the state's retrace.
+bool acts_while_standing_still(KeyUsage usage, bool down) {
     const std::optional<HostAction> action = host_action_for(usage);
-    return action == HostAction::pause || action == HostAction::frame_advance;
+    return !down || action == HostAction::pause || action == HostAction::frame_advance;
 }
 
 }  // namespace
@@ -107,6 +110,8 @@ void PlayerPath::game(KeyIdentity key, const ScanBytes& bytes, bool down) {
 
 void PlayerPath::begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
                                const platform::Frame& frame) {
+    // A stand at a loaded state's retrace given up (a stop request): it is served now.
+    if (std::exchange(held_at_arrival_, false)) timeline_.end_retrace();
     timeline_.begin_retrace(retrace, keyboard, frame);
     pressed_this_retrace_.clear();
 }
@@ -147,6 +152,8 @@ void PlayerPath::take_input(platform::KeyboardController& keyboard, Clock::time_
 }
 
 void PlayerPath::end_retrace() {
+    if (held_at_arrival()) return;
+    held_at_arrival_ = false;
     timeline_.end_retrace();
     if (!timeline_.rewinding()) standing_still_ = paused();
 }
@@ -185,7 +192,7 @@ PlayerPath::StandStep PlayerPath::stand_step(Clock::time_point now) {
             ++it;
             continue;
         }
-        if (!acts_while_standing_still(static_cast<KeyUsage>(it->key))) break;
+        if (!acts_while_standing_still(static_cast<KeyUsage>(it->key), it->down)) break;
         timeline_.host_key(static_cast<KeyUsage>(it->key), it->down, it->repeat, now);
         it = events_.erase(it);
     }
@@ -196,6 +203,7 @@ PlayerPath::StandStep PlayerPath::stand_step(Clock::time_point now) {
         rewinding ? timeline().rewind_frame_ready() : (timeline_.paused() || hidden_);
     if (host_key_waits || state_file_ || !still) {
         standing_still_ = false;
+        if (std::exchange(held_at_arrival_, false)) timeline_.end_retrace();
         return {StandStep::Kind::go_on};
     }
     if (!rewinding) return {StandStep::Kind::paused};

@@ -91,12 +91,19 @@ class PlayerPath {
     // --- the retrace steps ----------------------------------------------------------------
     void begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
                        const platform::Frame& frame);
+    // A state loaded during a pause stands still at its own retrace, with its frame shown.
     void arrive(std::uint64_t retrace, const platform::Frame& frame) {
         timeline_.arrive(retrace, frame);
+        standing_still_ = held_at_arrival_ = timeline_.holds_at_arrival();
     }
     // A front end that stands still after the input step asks standing_still() again here: the
-    // retrace a frame advance let through has been served.
+    // retrace a frame advance let through has been served. A state's retrace loaded during a
+    // pause is served only once the machine goes on from it (stand_step), so that a frame advance
+    // from there stops at the next retrace, as from any pause.
     void end_retrace();
+    // After end_retrace(): the machine stands still at a loaded state's retrace, which the window
+    // (standing still inside the input step otherwise) does right there.
+    bool held_at_arrival() const { return held_at_arrival_ && standing_still_; }
     // Whether this retrace takes the front end's events now (it is played, or rewinding); at a
     // retrace replayed on the way they wait in the front end.
     bool live() const { return timeline_.played() || timeline_.rewinding(); }
@@ -173,6 +180,7 @@ class PlayerPath {
     std::optional<std::vector<std::uint8_t>> state_file_;
     bool hidden_ = false;
     bool standing_still_ = false;
+    bool held_at_arrival_ = false;  // its retrace not served yet
 };
 
 }  // namespace host

@@ -241,6 +241,8 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 void WindowFrontEnd::present(const platform::Frame& frame) {
     if (path_.played()) display_.show(path_.picture(frame, Clock::now()));
     path_.end_retrace();
+    // A state loaded during a pause: the machine stands still here, at the state's own retrace.
+    if (path_.held_at_arrival()) stand_still();
 }
 
 }  // namespace host

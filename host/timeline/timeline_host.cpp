@@ -35,12 +35,14 @@ TimelineHost::TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineCon
 void TimelineHost::begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,
                                  const platform::Frame& frame) {
     timeline_.begin_retrace(retrace, keyboard, frame);
+    arrived_ = false;
     served_ = timeline_.role();
     if (served_ != Timeline::Role::play || timeline_.rewinding()) went_elsewhere_ = true;
 }
 
 void TimelineHost::arrive(std::uint64_t retrace, const platform::Frame& frame) {
     timeline_.arrive(retrace, frame);
+    arrived_ = true;
     served_ = timeline_.role();
     went_elsewhere_ = true;
 }

@@ -87,6 +87,9 @@ class TimelineHost {
     // --- standing still -----------------------------------------------------------------------
     // The player's pause (or the frame advance's), while the machine has nowhere to go.
     bool paused() const { return player_.paused() && !timeline_.on_the_way(); }
+    // A state loaded during a pause: the machine stands still at the state's own retrace (its
+    // frame is the one shown), not one retrace on. Keys meanwhile are for the retrace after.
+    bool holds_at_arrival() const { return arrived_ && paused() && !timeline_.rewinding(); }
     bool rewinding() const { return timeline_.rewinding(); }
     // While rewinding, once a frame time: the picture one retrace further back (null at the
     // earliest keyframe). False when the machine must replay the stretch before first: the host
@@ -113,6 +116,7 @@ class TimelineHost {
     TimelineMachine& machine_;
     Timeline timeline_;
     bool went_elsewhere_ = false;
+    bool arrived_ = false;  // the retrace being served is a loaded state's
     SlotStore* slots_;
     PlayerControls player_;
     int slot_ = 1;

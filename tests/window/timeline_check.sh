@@ -8,7 +8,8 @@
 #   - a quick load after a seek back to before the save, and after the start of another
 #     session: the trace holds every record up to the state, as the replay does;
 #   - another window, started later with another clock, loads that slot and plays: its
-#     recording names the slot's clock and replays, by its own replay line, to its trace.
+#     recording names the slot's clock and replays, by its own replay line, to its trace;
+#   - a load during a pause shows the frame of the state's own retrace.
 #
 #   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR
 set -euo pipefail
@@ -177,4 +178,51 @@ after() { awk -v from="$from" 'match($0, /"retrace":[0-9]+/) {
 cmp <(after other.jsonl) <(after other.replay.jsonl) ||
     fail "the replay of a recording after loading another run's slot differs from the window's trace"
 ls data/mrvosk/states | grep -q saving && fail "a temporary left beside the slots"
+
+# --- the frame after a load ----------------------------------------------------------------
+# Walking, the picture moves every other retrace. Paused, frame advances (F10) and screenshots
+# (F12) until one retrace showed the same as the one before: its next differs. A save there; on,
+# paused again, a load and a screenshot: the frame of the state's own retrace, not the next one.
+shots() { sed -n 's/^mrvosk: screenshot saved to //p' paused_load.err; }
+shot() { # the path of the screenshot F12 saves now
+    local before
+    before=$(shots | wc -l)
+    tap F12
+    for _ in $(seq 50); do [ "$(shots | wc -l)" -gt "$before" ] && break; sleep 0.1; done
+    shots | tail -1
+}
+start paused_load
+sleep 1.5
+tap space
+sleep 1.5
+tap space
+sleep 2
+xdotool keydown --window "$window" d
+sleep 1
+tap Pause
+saved=$(shot)
+for _ in 1 2 3 4; do
+    tap F10
+    next=$(shot)
+    cmp -s "$saved" "$next" && break
+    saved=$next
+done
+saved=$next
+tap F2
+tap Pause
+sleep 0.7
+tap Pause
+tap F4
+sleep 0.3
+loaded=$(shot)
+tap F10
+after=$(shot)
+xdotool keyup --window "$window" d
+tap Pause
+sleep 0.3
+tap Escape
+finish paused_load
+cmp -s "$saved" "$loaded" ||
+    fail "the frame shown after the load is not the frame of the state's retrace"
+cmp -s "$loaded" "$after" && fail "the retrace after the state's shows the same: the check shows nothing"
 echo "timeline_check: every session replays headless to the window's trace"
