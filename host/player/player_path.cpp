@@ -19,12 +19,14 @@ constexpr std::array kWindowKeys = {
     FrontEndKey{kF12, false, FrontEndAction::save_screenshot, "F12", "save a screenshot (PNG)"},
 };
 
-// Pause and frame advance act while the machine stands still, and so does any host key's release
-// (a rewind's is taken only while not rewinding, where it does nothing): the release of the F4
-// that loaded a state during a pause must not end the pause at the state's retrace.
+// Pause and frame advance act while the machine stands still, and so do a quick save and the
+// choice of its slot: a front end that stands still after the input step (the page) would
+// otherwise save the next retrace, not the one shown. So does any host key's release (a
+// rewind's is taken only while not rewinding, where it does nothing): the release of the F4 that
+// loaded a state during a pause must not end the pause at the state's retrace.
 bool acts_while_standing_still(KeyUsage usage, bool down) {
     const std::optional<HostAction> action = host_action_for(usage);
-    return !down || action == HostAction::pause || action == HostAction::frame_advance;
+    return !down || (action && acts_in_place(*action));
 }
 
 }  // namespace

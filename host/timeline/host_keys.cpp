@@ -31,6 +31,21 @@ std::span<const HostKey> host_keys() {
     return kHostKeys;
 }
 
+bool acts_in_place(HostAction action) {
+    switch (action) {
+        case HostAction::pause:
+        case HostAction::frame_advance:
+        case HostAction::quick_save:
+        case HostAction::slot_1:
+        case HostAction::slot_2:
+        case HostAction::slot_3:
+        case HostAction::slot_4:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::optional<HostAction> host_action_for(KeyUsage usage) {
     for (const HostKey& key : kHostKeys) {
         if (key.usage == usage) return key.action;

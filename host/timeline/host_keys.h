@@ -40,6 +40,9 @@ struct HostKey {
 };
 
 std::span<const HostKey> host_keys();
+// Whether the action leaves the machine where it stands (pause, frame advance, a quick save and
+// the choice of its slot), so that it can act while the machine stands still.
+bool acts_in_place(HostAction action);
 std::optional<HostAction> host_action_for(KeyUsage usage);
 
 // How far the seek keys go, in retraces (70.086 a second).

@@ -2,7 +2,8 @@
 """States in the page, in headless Chromium against the native program: a state the page saves
 is the native program's state of the same run byte for byte, a native state goes on in the page
 exactly as natively, and quick save, quick load and rewind by the page's keys (the slot kept in
-IndexedDB for the next visit) end on a recording that replays natively to the page's trace.
+IndexedDB for the next visit) end on a recording that replays natively to the page's trace, a
+load ahead of a seek back or of the start included; a load during a pause shows its own frame.
 
     web_states_test.py MRVOSK WEB_DIR GOLDEN_DIR
 """
@@ -157,6 +158,91 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.browser.get(self.base + "?time=1000")
         self.wait_for(lambda s: self.browser.execute_script(
             "return !document.getElementById('download-state').disabled;"), timeout=20)
+
+    def replays_natively(self, name):
+        """The page's recording, replayed natively, writes exactly the page's trace."""
+        recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
+        with open(os.path.join(self.work, name + ".keys"), "w") as f:
+            f.write(recorded)
+        run_native(self.work, "--time", "1000", "--keys", name + ".keys", "--trace",
+                   name + ".jsonl")
+        with open(os.path.join(self.work, name + ".jsonl")) as f:
+            self.assertEqual(self.page_trace(), f.read(), "the page's trace has a hole")
+
+    def tap(self, code):
+        self.at_once(("keydown", code), ("keyup", code))
+
+    def into_the_maze(self):
+        self.browser.get(self.base + "?time=1000&trace=1")
+        self.wait_for(lambda s: s["retrace"] >= 60)
+        self.press(Keys.SPACE)  # the title screen
+        self.wait_for(lambda s: s["retrace"] >= 200)
+        self.press(Keys.SPACE)  # the level screen
+        return self.wait_for(lambda s: s["retrace"] >= 480)["retrace"]
+
+    def test_a_load_ahead_of_a_seek_back_or_the_start_leaves_no_hole_in_the_trace(self):
+        self.into_the_maze()
+        self.press("d", 0.4)
+        self.press(Keys.F2)
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return !document.getElementById('download-state').disabled;"), timeout=10)
+        # Back to the level screen, before the save, and the save loaded: the level's record and
+        # the passes up to the save are in the trace, as in the replay of the recording.
+        self.tap("BracketLeft")
+        time.sleep(0.3)
+        self.tap("F4")
+        time.sleep(0.3)
+        self.press("s", 0.4)
+        # The start, and the save again.
+        self.tap("Home")
+        time.sleep(0.3)
+        self.tap("F4")
+        time.sleep(0.3)
+        self.press("a", 0.4)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        self.assertEqual(status["state"], "ended", status["error"])
+        self.replays_natively("ahead")
+
+    def test_a_load_during_a_pause_shows_the_frame_of_its_retrace(self):
+        self.into_the_maze()
+        self.at_once(("keydown", "KeyD"))
+        time.sleep(0.5)
+        self.tap("Pause")
+        time.sleep(0.3)
+
+        def shot():
+            # The host's notes (STATE 1 SAVED) are gone after two seconds.
+            time.sleep(2.3)
+            return self.browser.execute_script("return mrvosk.shot();")
+
+        # Walking, the picture moves every other retrace: frame advances until one retrace shows
+        # what the one before did, so that the next one differs.
+        saved = shot()
+        for _ in range(4):
+            self.tap("F10")
+            following = shot()
+            if following == saved:
+                break
+            saved = following
+        self.tap("F2")
+        time.sleep(0.3)
+        self.tap("Pause")
+        time.sleep(0.7)
+        self.tap("Pause")
+        time.sleep(0.3)
+        self.tap("F4")
+        loaded = shot()
+        self.tap("F10")
+        after = shot()
+        self.at_once(("keyup", "KeyD"))
+        self.tap("Pause")
+        time.sleep(0.3)
+        self.press(Keys.ESCAPE)
+        self.assertEqual(self.wait_for(lambda s: s["state"] != "running", timeout=30)["state"],
+                         "ended")
+        self.assertEqual(loaded, saved, "the frame shown after the load is not its retrace's")
+        self.assertNotEqual(after, loaded, "the retrace after shows the same: the check is void")
 
 
 if __name__ == "__main__":
