@@ -4,8 +4,8 @@
 # make it an app to install and play offline; all a static web server needs. The build is CMake's,
 # with Debian's emscripten as the toolchain (`emcmake cmake --preset web`; scripts/install-deps.sh
 # installs emscripten) and no SDL port: the page talks to the browser through host/web/. The
-# programs that run while it builds come from a native build: build/web-tools (`cmake --preset web-
-# tools`), or the build folder VOSK_NATIVE_TOOLS names.
+# programs that run while it builds come from a native build: build/web-tools
+# (`cmake --preset web-tools`), or the build folder VOSK_NATIVE_TOOLS names.
 #
 #   scripts/build-web.sh [OUT_DIR]     (default build/web; the page's build folder is OUT_DIR-obj)
 set -euo pipefail

@@ -237,6 +237,80 @@ class PhoneTest(unittest.TestCase):
                 self.quit_by_touch()
                 self.assert_replays_natively(f"pad-{orientation}")
 
+    def key_count(self, what):
+        """How often the live keys have `what` ("down D", "up LShift")."""
+        return self.js("return mrvosk.recordedKeys").count(f" {what}\n")
+
+    def held(self):
+        return self.js("return [...document.querySelectorAll('.held')]"
+                       ".map(e => e.dataset.keys || e.classList[0])")
+
+    # Ways the page loses a held thumb, each with whether the fingers are still down after it.
+    def blur(self):
+        self.js("window.dispatchEvent(new FocusEvent('blur'))")
+        return True
+
+    def hide(self):
+        page = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        time.sleep(0.3)
+        self.browser.close()
+        self.browser.switch_to.window(page)
+        self.touch("touchEnd", {})  # the fingers the hidden page lost
+        return False
+
+    def cancel_pointers(self):
+        self.touch("touchCancel", {})
+        return False
+
+    def cancel_touches(self):
+        self.js("document.dispatchEvent(new TouchEvent('touchcancel', {bubbles: true}))")
+        return True
+
+    def take_capture(self):
+        # Another element takes the fingers; the loss reaches the controls with their next move.
+        self.js("for (const id of fingers.slice(-2)) document.body.setPointerCapture(id);")
+        east, fast = self.centre("#pad", 0.8), self.centre("[data-keys=LShift]")
+        self.touch("touchMove", {0: (east[0] + 1, east[1]), 1: (fast[0] + 1, fast[1])})
+        return True
+
+    def rotate(self):
+        self.hold("landscape")
+        return True
+
+    def test_held_controls_let_go_whenever_the_page_loses_the_thumbs(self):
+        self.open("portrait")
+        self.js("window.fingers = []; addEventListener('pointerdown', (e) => "
+                "{ if (e.target.closest('#touch')) fingers.push(e.pointerId); }, true);")
+        self.start_play()
+        for lose in (self.blur, self.hide, self.cancel_pointers, self.cancel_touches,
+                     self.take_capture, self.rotate):
+            with self.subTest(lost_by=lose.__name__):
+                self.hold("portrait")
+                east, fast = self.centre("#pad", 0.8), self.centre("[data-keys=LShift]")
+                downs, ups = self.key_count("down D"), self.key_count("up D")
+                fast_ups = self.key_count("up LShift")
+                self.touch("touchStart", {0: east})
+                self.touch("touchStart", {0: east, 1: fast})
+                self.wait_for(lambda: self.key_count("down D") == downs + 1, "the walk east", 10)
+                self.assertEqual(sorted(self.held()), ["LShift", "right"])
+                still_down = lose()
+                self.wait_for(lambda: self.held() == [], "the controls let go", 10)
+                self.wait_for(lambda: self.key_count("up D") == ups + 1
+                              and self.key_count("up LShift") == fast_ups + 1, "the releases", 10)
+                # The next touch of the pad walks at once, whether or not the old thumbs lifted.
+                east = self.centre("#pad", 0.8)
+                fingers = {0: east, 1: fast} if still_down else {}
+                self.touch("touchStart", {**fingers, 2: east})
+                self.wait_for(lambda: self.key_count("down D") == downs + 2, "the next touch", 10)
+                self.assertEqual(self.held(), ["right"])
+                self.touch("touchEnd", {})
+                self.wait_for(lambda: self.key_count("up D") == ups + 2, "its release", 10)
+                self.assertEqual(self.held(), [])
+        self.hold("portrait")
+        self.quit_by_touch()
+        self.assert_replays_natively("let-go")
+
     def test_a_press_and_release_given_together_both_arrive(self):
         self.open("portrait")
         self.wait_retrace(40)

@@ -56,8 +56,15 @@ window.addEventListener('keyup', (event) => {
   if (sendKey(event.code, false, false) !== 0) event.preventDefault();
 });
 
-// Leaving the tab or the window: every held key is released, as the window host does.
+// Leaving the tab or the window: every held key is released, as the window host does, and every
+// control that holds one lets go of it first (whenKeysLetGo), so that none shows a key the game
+// no longer has, and its next press is a press.
+const letGoes = [];
+export function whenKeysLetGo(callback) {
+  letGoes.push(callback);
+}
 export function releaseKeys() {
+  for (const letGo of letGoes) letGo();
   hostKeysDown.clear();
   if (running()) machine()._mrvosk_release_keys();
   lastPads = '';

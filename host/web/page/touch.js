@@ -1,7 +1,7 @@
 // The touch controls: a pad to walk and buttons for the rest, made from one table; a tap on the
 // picture is Enter. They come with the first touch and step aside for a real key or a gamepad.
 import { $ } from './machine.js';
-import { namedKey, sendKey, whenGamepadPlays } from './keys.js';
+import { namedKey, releaseKeys, sendKey, whenGamepadPlays, whenKeysLetGo } from './keys.js';
 
 // One entry a control. `keys` are key-script names, held down while a finger is on the control;
 // a `pad` names its up, left, down and right; `menu` keeps more controls behind a button;
@@ -50,6 +50,24 @@ function showTouch(shown) {
   hint.textContent = shown ? hint.dataset.touch : hint.dataset.keys;
 }
 
+// A finger that a control let go of without its lifting (the page lost the player): the control
+// no longer follows it, and takes the next finger at once.
+function dropFinger(element, finger) {
+  if (element.hasPointerCapture(finger)) element.releasePointerCapture(finger);
+}
+
+// A control's finger ends when it lifts, when the browser cancels it, or when another element
+// takes it: Chrome tells that last only to the element that takes it when the control's capture
+// was the touch's own, so the document listens for it too.
+function whenFingerEnds(element, fingerOf, end) {
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    element.addEventListener(type, (event) => { if (event.pointerId === fingerOf()) end(); });
+  }
+  document.addEventListener('gotpointercapture', (event) => {
+    if (event.pointerId === fingerOf() && !element.contains(event.target)) end();
+  }, { capture: true });
+}
+
 // A control that holds its key(s) down while one finger is on it.
 // `keys` are key-script names, or a function that presses (true) and releases (false).
 function holdControl(element, keys, onRelease) {
@@ -58,11 +76,14 @@ function holdControl(element, keys, onRelease) {
   let finger = null;
   const release = () => {
     if (finger === null) return;
+    const lifted = finger;
     finger = null;
+    dropFinger(element, lifted);
     element.classList.remove('held');
     press(false);
     if (onRelease) onRelease();
   };
+  whenKeysLetGo(release);
   element.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     if (finger !== null) return;
@@ -71,9 +92,7 @@ function holdControl(element, keys, onRelease) {
     element.classList.add('held');
     press(true);
   });
-  for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-    element.addEventListener(end, (event) => { if (event.pointerId === finger) release(); });
-  }
+  whenFingerEnds(element, () => finger, release);
 }
 
 function makeButton(control, onRelease) {
@@ -156,13 +175,15 @@ function makePad(control) {
     follow(event);
   });
   pad.addEventListener('pointermove', (event) => { if (event.pointerId === finger) follow(event); });
-  for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-    pad.addEventListener(end, (event) => {
-      if (event.pointerId !== finger) return;
-      finger = null;
-      steer([]);
-    });
-  }
+  const letGo = () => {
+    if (finger === null) return;
+    const lifted = finger;
+    finger = null;
+    dropFinger(pad, lifted);
+    steer([]);
+  };
+  whenFingerEnds(pad, () => finger, letGo);
+  whenKeysLetGo(letGo);
   return pad;
 }
 
@@ -200,12 +221,23 @@ area.addEventListener('pointerdown', (event) => {
   area.setPointerCapture(event.pointerId);  // its release wherever the finger lifts
   namedKey('Enter', true);
 });
-for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-  area.addEventListener(end, (event) => {
-    if (event.pointerId !== pictureFinger) return;
-    pictureFinger = null;
-    namedKey('Enter', false);
-  });
+function letGoOfPicture() {
+  if (pictureFinger === null) return;
+  const lifted = pictureFinger;
+  pictureFinger = null;
+  dropFinger(area, lifted);
+  namedKey('Enter', false);
+}
+whenFingerEnds(area, () => pictureFinger, letGoOfPicture);
+whenKeysLetGo(letGoOfPicture);
+
+// A touch the browser took back, or a turn of the screen (the controls move from under the
+// thumbs): every control lets go, as when the page loses the player.
+addEventListener('touchcancel', releaseKeys, { capture: true });
+if (screen.orientation) {
+  screen.orientation.addEventListener('change', releaseKeys);
+} else {
+  addEventListener('orientationchange', releaseKeys);
 }
 
 addEventListener('pointerdown', (event) => {
