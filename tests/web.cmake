@@ -25,3 +25,9 @@ add_test(NAME web_phone
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_phone_test.py $<TARGET_FILE:mrvosk>
             ${CMAKE_BINARY_DIR}/web)
 set_tests_properties(web_phone PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)
+# The page on a plain static server (python3 -m http.server: no Cache-Control, no compression): a
+# new build reaches a returning player within two reloads.
+add_test(NAME web_hosting
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_hosting_test.py $<TARGET_FILE:mrvosk>
+            ${CMAKE_BINARY_DIR}/web)
+set_tests_properties(web_hosting PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)

@@ -11,7 +11,9 @@ const OURS = new Set(FILES.map((file) => new URL(file, self.location).href));
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })));
+    // Past the browser's HTTP cache, which may guess an old file fresh from its Last-Modified on
+    // a server that sends no Cache-Control: asked again, the server answers 304 or the new file.
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });
@@ -25,14 +27,16 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The page itself comes from the server while it answers (so a new build shows at once), from
-// the copy when it does not; the build's other files always from the copy. Anything else (a key
-// script named in the URL) goes to the server as it would without us.
+// The page itself comes from the server while it answers (so a new build shows at once), checked
+// with the server past the HTTP cache, from the copy when the server does not answer; the build's
+// other files always from the copy. Anything else (a key script named in the URL) goes to the
+// server as it would without us.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
   if (request.mode === 'navigate') {
-    event.respondWith(fetch(request).catch(async () => {
+    const fresh = fetch(request.url, { cache: 'no-cache', credentials: 'same-origin' });
+    event.respondWith(fresh.catch(async () => {
       const copy = await caches.open(CACHE);
       return (await copy.match('index.html')) || Response.error();
     }));

@@ -202,7 +202,16 @@ $('again').addEventListener('click', () => {
 switchOn();
 
 // The page and the program keep a copy in the browser, so that they open without the server
-// (sw.js). Not over file:, where there is none to be had.
+// (sw.js). Not over file:, where there is none to be had. The worker is asked for past the HTTP
+// cache, and asked again at each start, so that a new build's worker comes as soon as the build.
 if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+  addEventListener('load', async () => {
+    try {
+      const registration = await navigator.serviceWorker.register('sw.js',
+                                                                  { updateViaCache: 'none' });
+      await registration.update();
+    } catch (error) {
+      // no copy: the page plays online only
+    }
+  });
 }

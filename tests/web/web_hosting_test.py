@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""The page on a plain static host: `python3 -m http.server`, which sends no Cache-Control and
+no compression, as many hosts serve files. A returning player gets a new build within two
+visits, however long the browser may guess the old files stay fresh.
+
+    web_hosting_test.py MRVOSK WEB_DIR
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from page_harness import HarnessError, PageWatching, copy_page, start_chromium  # noqa: E402
+
+MRVOSK, WEB_DIR = sys.argv[1:3]
+del sys.argv[1:3]
+
+CALENDAR = 1000
+A_MONTH_S = 30 * 24 * 3600
+
+
+class PlainServer:
+    """`python3 -m http.server` on a free local port, serving `folder`."""
+
+    def __init__(self, folder):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.process = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)],
+            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.url = f"http://127.0.0.1:{self.port}/"
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                urllib.request.urlopen(self.url + "index.html", timeout=1).close()
+                return
+            except OSError:
+                if time.monotonic() > deadline:
+                    self.stop()
+                    raise HarnessError("python3 -m http.server did not start") from None
+                time.sleep(0.05)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def build_of(site):
+    """The build's version, as index.html asks for the program under it."""
+    with open(os.path.join(site, "index.html")) as f:
+        return re.search(r'mrvosk\.js\?v=([0-9a-f]{16})', f.read()).group(1)
+
+
+def make_old(site):
+    """Files as a build of a month ago has them: a browser guesses them fresh for days."""
+    then = time.time() - A_MONTH_S
+    for name in os.listdir(site):
+        os.utime(os.path.join(site, name), (then, then))
+
+
+def rebuild(site, build):
+    """A new build in place: every file that names the build names a new one (the program's
+    bytes may stay: its version covers the page's modules too), written now."""
+    with open(os.path.join(site, "sw.js")) as f:
+        cache = re.search(r"'(mrvosk-[0-9a-f]{16})'", f.read()).group(1)
+    for name in os.listdir(site):
+        if not name.endswith((".html", ".js")) or name == "mrvosk.js":
+            continue
+        path = os.path.join(site, name)
+        with open(path) as f:
+            text = f.read()
+        with open(path, "w") as f:
+            f.write(text.replace(build, "0123456789abcdef").replace(cache, "mrvosk-fedcba9876543210"))
+    return "0123456789abcdef"
+
+
+class HostingTest(PageWatching, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="mrvosk-hosting-")
+        try:
+            cls.browser = start_chromium(os.path.join(cls.work, "profile"), logging=True)
+        except HarnessError as error:
+            sys.exit(f"web_hosting_test: {error}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def tearDown(self):
+        faults = [entry for entry in self.browser.get_log("browser")
+                  if entry["level"] in ("SEVERE", "WARNING")]
+        self.assertEqual(faults, [], "the browser's console")
+
+    def serve(self, name):
+        site = os.path.join(self.work, name)
+        copy_page(WEB_DIR, site)
+        server = PlainServer(site)
+        self.addCleanup(server.stop)
+        return site, server
+
+    def page_build(self):
+        return re.search(r"\?v=([0-9a-f]{16})", self.browser.execute_script(
+            "return document.getElementById('program').getAttribute('src')")).group(1)
+
+    def test_a_new_build_reaches_a_returning_player_within_two_visits(self):
+        site, server = self.serve("update")
+        make_old(site)
+        old = build_of(site)
+        # The player comes back by opening the page again, which a browser's Reload does not do:
+        # that asks the server for the page itself whatever its cache holds.
+        visit = lambda: self.browser.get(f"{server.url}index.html?time={CALENDAR}")
+        visit()
+        self.wait_for(lambda s: s["state"] == "running")
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return !!navigator.serviceWorker.controller"))
+        visit()  # a second visit: everything is in the browser now
+        self.wait_for(lambda s: s["state"] == "running")
+        self.assertEqual(self.page_build(), old)
+        new = rebuild(site, old)
+        builds = []
+        for _ in range(2):
+            visit()
+            self.wait_for(lambda s: s["state"] == "running" and s["retrace"] > 10)
+            builds.append(self.page_build())
+        self.assertEqual(builds[-1], new, f"the builds the reloads showed: {builds}")
+        # And the copy for offline play is the new build's alone.
+        self.wait_for(lambda s: self.browser.execute_async_script(
+            "caches.keys().then(arguments[0])") == ["mrvosk-fedcba9876543210"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
