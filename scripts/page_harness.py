@@ -81,8 +81,8 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 class PageServer:
     """A folder served from a thread until `stop()`; `url` is its address."""
 
-    def __init__(self, directory, port, address):
-        handler = functools.partial(PageHandler, directory=directory)
+    def __init__(self, directory, port, address, handler=None):
+        handler = functools.partial(handler or PageHandler, directory=directory)
         self.httpd = http.server.ThreadingHTTPServer((address, port), handler)
         self.port = self.httpd.server_address[1]
         self.url = f"http://{address}:{self.port}/"
@@ -94,13 +94,13 @@ class PageServer:
         self.httpd.server_close()
 
 
-def start_server(directory, first_port=0, tries=1, address="127.0.0.1"):
+def start_server(directory, first_port=0, tries=1, address="127.0.0.1", handler=None):
     """Serves `directory`; port 0 lets the system choose, else the first free one of `tries`
-    from `first_port`."""
+    from `first_port`. `handler` serves otherwise than the page's server should (a test's)."""
     last_port = min(first_port + tries, 65536) - 1
     for port in range(first_port, last_port + 1):
         try:
-            return PageServer(directory, port, address)
+            return PageServer(directory, port, address, handler)
         except OSError:
             continue
     raise HarnessError(f"no free port from {first_port} to {last_port}")

@@ -25,9 +25,10 @@ add_test(NAME web_phone
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_phone_test.py $<TARGET_FILE:mrvosk>
             ${CMAKE_BINARY_DIR}/web)
 set_tests_properties(web_phone PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)
-# The page on a plain static server (python3 -m http.server: no Cache-Control, no compression): a
-# new build reaches a returning player within two reloads.
+# The page on any static server (python3 -m http.server: no Cache-Control, no compression;
+# serve-web.py; one that sends .gz as Content-Encoding) gives the native game, packed or plain, and
+# a new build reaches a returning player within two visits.
 add_test(NAME web_hosting
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/web_hosting_test.py $<TARGET_FILE:mrvosk>
-            ${CMAKE_BINARY_DIR}/web)
+            ${CMAKE_BINARY_DIR}/web ${CMAKE_CURRENT_SOURCE_DIR}/data/golden)
 set_tests_properties(web_hosting PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 900)

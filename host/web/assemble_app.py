@@ -21,9 +21,13 @@ shutil.copyfile(os.path.join(source, "manifest.webmanifest"),
 version = build_version(source, out)
 plain = ["index.html", "LICENSE.txt", "manifest.webmanifest", "icon-192.png", "icon-512.png"]
 versioned = [*PROGRAM_FILES, *page_modules(source)]
-files = ["./", *plain, *(f"{name}?v={version}" for name in versioned)]
+files = ["./", *plain, *(f"{name}?v={version}" for name in page_modules(source))]
+listed = lambda names: ", ".join(json.dumps(name) for name in names)
 worker = open(os.path.join(source, "service_worker.js")).read()
 worker = worker.replace("@VERSION@", version_of(out, [*plain, *versioned]))
-worker = worker.replace("@FILES@", ", ".join(json.dumps(f) for f in files))
+worker = worker.replace("@FILES@", listed(files))
+worker = worker.replace("@PLAIN_PROGRAM@", listed(f"{name}?v={version}" for name in PROGRAM_FILES))
+worker = worker.replace("@PACKED_PROGRAM@",
+                        listed(f"{name}.gz?v={version}" for name in PROGRAM_FILES))
 with open(os.path.join(out, "sw.js"), "w") as f:
     f.write(worker)

@@ -4,12 +4,13 @@ and the page's modules (SOURCE_DIR/page/*.js, each named by the build) beside it
 modules under their version (a hash of them all), and every module asks for the modules it
 imports under it too, so that no cache can hand the page an older build's file."""
 import base64
+import gzip
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_version import MODULE_FOLDER, build_version, page_modules  # noqa: E402
+from app_version import MODULE_FOLDER, PROGRAM_FILES, build_version, page_modules  # noqa: E402
 
 IMPORT = re.compile(r"""\b(from|import)(\s+)'\./([\w-]+\.js)'""")
 
@@ -36,6 +37,13 @@ for name in modules:
     module = IMPORT.sub(versioned, module.replace("@VERSION@", version))
     with open(os.path.join(out_dir, name), "w") as f:
         f.write(module)
+
+# The program gzipped beside itself, for servers that compress nothing (program.js unpacks it).
+for name in PROGRAM_FILES:
+    with open(os.path.join(out_dir, name), "rb") as f:
+        packed = gzip.compress(f.read(), compresslevel=9, mtime=0)
+    with open(os.path.join(out_dir, name + ".gz"), "wb") as f:
+        f.write(packed)
 
 # Every module is asked for at once, beside the program, instead of one import after another.
 preloads = "\n".join(f'<link rel="modulepreload" href="{name}?v={version}">' for name in modules)

@@ -5,8 +5,13 @@
 'use strict';
 
 const CACHE = 'mrvosk-@VERSION@';
-const FILES = [@FILES@];
-const OURS = new Set(FILES.map((file) => new URL(file, self.location).href));
+// The program as the page takes it: gzipped where the browser can unpack it (program.js).
+const PLAIN_PROGRAM = [@PLAIN_PROGRAM@];
+const PACKED_PROGRAM = [@PACKED_PROGRAM@];
+const FILES = [@FILES@,
+  ...(typeof DecompressionStream === 'function' ? PACKED_PROGRAM : PLAIN_PROGRAM)];
+const OURS = new Set([...FILES, ...PLAIN_PROGRAM, ...PACKED_PROGRAM]
+  .map((file) => new URL(file, self.location).href));
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {

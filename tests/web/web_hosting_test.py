@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""The page on a plain static host: `python3 -m http.server`, which sends no Cache-Control and
-no compression, as many hosts serve files. A returning player gets a new build within two
+"""The page on any static host: `python3 -m http.server`, which sends no Cache-Control and no
+compression, as many hosts serve files; scripts/serve-web.py, which compresses; and one that sends
+the gzipped files with Content-Encoding: gzip. Every one gives the native game, whether or not the
+browser can unpack the gzipped program itself, and a returning player gets a new build within two
 visits, however long the browser may guess the old files stay fresh.
 
-    web_hosting_test.py MRVOSK WEB_DIR
+    web_hosting_test.py MRVOSK WEB_DIR GOLDEN_DIR
 """
+import io
 import os
 import re
 import shutil
@@ -17,10 +20,11 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from page_harness import HarnessError, PageWatching, copy_page, start_chromium  # noqa: E402
+from page_harness import (HarnessError, PageHandler, PageWatching, copy_page,  # noqa: E402
+                          start_chromium, start_server)
 
-MRVOSK, WEB_DIR = sys.argv[1:3]
-del sys.argv[1:3]
+MRVOSK, WEB_DIR, GOLDEN_DIR = sys.argv[1:4]
+del sys.argv[1:4]
 
 CALENDAR = 1000
 A_MONTH_S = 30 * 24 * 3600
@@ -53,10 +57,27 @@ class PlainServer:
         self.process.wait(timeout=10)
 
 
+class GzipAsEncodingHandler(PageHandler):
+    """A server that sends a .gz file as the file it holds, with Content-Encoding: gzip."""
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if not path.endswith(".gz") or not os.path.isfile(path):
+            return super().send_head()
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path[:-3]))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
+
+
 def build_of(site):
-    """The build's version, as index.html asks for the program under it."""
+    """The build's version, as index.html asks for its files under it."""
     with open(os.path.join(site, "index.html")) as f:
-        return re.search(r'mrvosk\.js\?v=([0-9a-f]{16})', f.read()).group(1)
+        return re.search(r"\?v=([0-9a-f]{16})", f.read()).group(1)
 
 
 def make_old(site):
@@ -109,8 +130,50 @@ class HostingTest(PageWatching, unittest.TestCase):
         return site, server
 
     def page_build(self):
-        return re.search(r"\?v=([0-9a-f]{16})", self.browser.execute_script(
-            "return document.getElementById('program').getAttribute('src')")).group(1)
+        return self.browser.execute_script("return mrvosk.version")
+
+    def program_fetched(self):
+        """The program's files the page asked for, by name."""
+        return sorted(name for name in self.browser.execute_script(
+            "return performance.getEntriesByType('resource').map(e => "
+            "new URL(e.name).pathname.slice(1))") if name.startswith("mrvosk."))
+
+    def test_every_host_gives_the_native_game_packed_or_plain(self):
+        site = os.path.join(self.work, "hosts")
+        copy_page(WEB_DIR, site)
+        shutil.copy(os.path.join(GOLDEN_DIR, "walk_and_pan.keys"), os.path.join(site, "scripts"))
+        native = subprocess.run([MRVOSK, "--headless", "--time", str(CALENDAR), "--keys",
+                                 "scripts/walk_and_pan.keys", "--trace", "native.jsonl"],
+                                cwd=site, capture_output=True, text=True, timeout=300)
+        self.assertEqual(native.returncode, 0, native.stderr)
+        with open(os.path.join(site, "native.jsonl")) as f:
+            native_trace = f.read()
+        os.remove(os.path.join(site, "native.jsonl"))
+        plain = PlainServer(site)
+        self.addCleanup(plain.stop)
+        harness = start_server(site)
+        self.addCleanup(harness.stop)
+        encoding = start_server(site, handler=GzipAsEncodingHandler)
+        self.addCleanup(encoding.stop)
+        packed = ["mrvosk.js.gz", "mrvosk.wasm.gz"]
+        hosts = [("python3 -m http.server", plain, True, packed),
+                 ("serve-web.py", harness, True, packed),
+                 ("gzip as Content-Encoding", encoding, True, packed),
+                 ("a browser that cannot unpack", plain, False, ["mrvosk.js", "mrvosk.wasm"])]
+        for name, server, can_unpack, fetched in hosts:
+            with self.subTest(host=name):
+                hide = self.browser.execute_cdp_cmd(
+                    "Page.addScriptToEvaluateOnNewDocument",
+                    {"source": "" if can_unpack else "delete window.DecompressionStream;"})
+                # Each host once with nothing kept from the last: its own origin, no worker.
+                self.browser.get(f"{server.url}index.html?time={CALENDAR}&fast=1&trace=1"
+                                 "&keys=scripts/walk_and_pan.keys")
+                self.wait_for(lambda s: s["state"] in ("ended", "failed"))
+                self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                             {"identifier": hide["identifier"]})
+                self.assertEqual(self.status()["state"], "ended", self.status())
+                self.assertEqual(self.program_fetched(), fetched)
+                self.assertEqual(self.page_trace(), native_trace)
 
     def test_a_new_build_reaches_a_returning_player_within_two_visits(self):
         site, server = self.serve("update")

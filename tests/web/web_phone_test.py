@@ -376,8 +376,9 @@ class PhoneTest(unittest.TestCase):
         with open(os.path.join(site, "sw.js")) as f:
             worker = f.read()
         cache = re.search(r"'(mrvosk-[0-9a-f]{16})'", worker).group(1)
-        program = self.js("return document.getElementById('program').getAttribute('src')")
-        self.assertIn(f'"{program}"', worker, "the worker keeps the program the page asks for")
+        for program in ("mrvosk.wasm.gz", "mrvosk.js.gz"):
+            self.assertIn(f'"{program}?v={self.js("return mrvosk.version")}"', worker,
+                          "the worker keeps the program the page asks for")
         caches = lambda: self.browser.execute_async_script(
             "caches.keys().then(arguments[0])")
         self.wait_for(lambda: caches() == [cache], f"the cache {cache}")

@@ -1,7 +1,7 @@
 // What scripts and tests see: window.mrvosk, the run's status (machine.js) with the picture, the
 // sound's state, the saved state, the live keys as a key script, the trace as it comes, and a
 // way to hand the game set-1 bytes.
-import { machine, running, status } from './machine.js';
+import { machine, running, status, VERSION } from './machine.js';
 import { pngOfFrame } from './picture.js';
 import { savedStateFile } from './slots.js';
 import { soundState } from './sound.js';
@@ -18,6 +18,8 @@ function toBase64(bytes) {
 }
 
 const automation = Object.defineProperties(status, {
+  // The build's version, as the page asks for its files.
+  version: { value: VERSION },
   shot: { value: () => pngOfFrame().toDataURL('image/png') },
   // 'off' until the first key, click or tap, then the audio context's state ('running').
   sound: { get: soundState },

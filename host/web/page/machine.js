@@ -2,6 +2,10 @@
 // the page asks here whether there is a machine to talk to; the run's status is also what scripts
 // and tests read (automation.js makes it window.mrvosk).
 
+// The build's version: the page's modules and the program's files are asked for under it, so a
+// cache never mixes two builds (the service worker keeps them under it too).
+export const VERSION = '@VERSION@';
+
 export const WIDTH = 320;
 export const HEIGHT = 200;
 

@@ -6,12 +6,9 @@ import { readGamepads, releaseKeys } from './keys.js';
 import { $, machine, setMachine, status } from './machine.js';
 import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
 import { handOverSlots, readStateParameters, stateSaved } from './slots.js';
+import { programLoaded, wasmInstantiator } from './program.js';
 import { playSamples, resumeSound, suspendSound } from './sound.js';
 import './touch.js';
-
-// The build's version: the program's files are asked for under it, so a cache never mixes two
-// builds (the service worker keeps them under it too).
-const VERSION = '@VERSION@';
 
 // The picture is hidden until it has its size, and it has it before the first frame: the touch
 // controls, if any, are in place by now.
@@ -138,17 +135,6 @@ function finished(how, exitCode, error) {
 }
 
 // --- switching the machine on ---------------------------------------------------------------
-// mrvosk.js comes in beside mrvosk.wasm (both start loading at once) and the page does not wait
-// for it.
-const programLoaded = new Promise((resolve, reject) => {
-  if (typeof createMrvosk === 'function') {
-    resolve();
-    return;
-  }
-  $('program').addEventListener('load', resolve);
-  $('program').addEventListener('error', () => reject(new Error('mrvosk.js did not load')));
-});
-
 async function switchOn() {
   Object.assign(status, { state: 'loading', retrace: 0, error: '', exitCode: null, output: '' });
   status.trace = [];
@@ -176,7 +162,7 @@ async function switchOn() {
   }
   const module = await createMrvosk({
     page: { wait, present, audio: playSamples, finished, stateSaved, traceCut },
-    locateFile: (path, directory) => `${directory}${path}?v=${VERSION}`,
+    instantiateWasm: wasmInstantiator((error) => finished('failed', 1, `mrvosk: ${error.message}`)),
     preRun: [(started) => {
       started.FS.init(null, (c) => {
         if (c !== null) {
