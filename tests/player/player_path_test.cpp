@@ -14,6 +14,7 @@
 
 #include "fake_run.h"
 #include "host/timeline/host_keys.h"
+#include "memory_slots.h"
 
 namespace host::test {
 namespace {
@@ -29,18 +30,6 @@ const std::map<std::string, KeyUsage> kKeys = {
     {"D", 0x07},     {"W", 0x1A},         {"Enter", 0x28}, {"LAlt", 0xE2},
     {"F2", 0x3B},    {"F4", 0x3D},        {"F10", 0x43},   {"F12", 0x45},
     {"Pause", 0x48}, {"Backspace", 0x2A}, {"Minus", 0x2D},
-};
-
-struct MemorySlots final : SlotStore {
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys};
-    }
-    std::optional<StoredSlot> load(int slot) override {
-        const auto it = slots.find(slot);
-        if (it == slots.end()) return std::nullopt;
-        return it->second;
-    }
-    std::map<int, StoredSlot> slots;
 };
 
 std::string bytes_text(std::uint64_t retrace, const ScanBytes& bytes) {

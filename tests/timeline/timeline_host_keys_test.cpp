@@ -11,6 +11,7 @@
 
 #include "fake_run.h"
 #include "host/timeline/timeline_host.h"
+#include "memory_slots.h"
 
 namespace host::test {
 namespace {
@@ -19,18 +20,6 @@ struct RecordingCopy final : TimelineRecording {
     void append(const LoggedKey& key) override { keys.push_back(key); }
     void rewrite(std::span<const LoggedKey> now) override { keys.assign(now.begin(), now.end()); }
     std::vector<LoggedKey> keys;
-};
-
-struct MemorySlots final : SlotStore {
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys, std::nullopt};
-    }
-    std::optional<StoredSlot> load(int slot) override {
-        const auto it = slots.find(slot);
-        if (it == slots.end()) return std::nullopt;
-        return it->second;
-    }
-    std::map<int, StoredSlot> slots;
 };
 
 KeyUsage usage_of(HostAction action) {

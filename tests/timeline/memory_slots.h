@@ -1,0 +1,24 @@
+// Quick-save slots kept in memory, for the tests that work the timeline by its host keys.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "host/timeline/timeline_host.h"
+
+namespace host {
+
+struct MemorySlots final : SlotStore {
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        slots[slot] = {state, keys, std::nullopt};
+    }
+    std::optional<StoredSlot> load(int slot) override {
+        const auto it = slots.find(slot);
+        if (it == slots.end()) return std::nullopt;
+        return it->second;
+    }
+    std::map<int, StoredSlot> slots;
+};
+
+}  // namespace host
