@@ -67,6 +67,11 @@ KeyRole PlayerPath::key(KeyUsage usage, bool down, bool repeat) {
         return KeyRole::host;
     }
     if (find_physical_key(usage) == nullptr) return KeyRole::none;
+    const bool held_by_pad = pads_.holds(usage);
+    std::erase(keys_down_, usage);
+    if (down) keys_down_.push_back(usage);
+    // A key a pad holds is down in the game already, and stays down until the pad lets go too.
+    if (held_by_pad && !repeat) return KeyRole::game;
     game(usage, down ? keyboard_.press(usage, repeat) : keyboard_.release(usage), down);
     return KeyRole::game;
 }
@@ -88,6 +93,9 @@ void PlayerPath::raw_byte(std::uint8_t byte) {
 
 void PlayerPath::pads(std::span<const PadState> pads) {
     for (const KeyChange& change : pads_.update(pads)) {
+        const bool held_by_keyboard =
+            std::find(keys_down_.begin(), keys_down_.end(), change.key) != keys_down_.end();
+        if (held_by_keyboard) continue;
         game(change.key,
              change.down ? keyboard_.press(change.key, false) : keyboard_.release(change.key),
              change.down);
@@ -101,6 +109,7 @@ void PlayerPath::focus_lost() {
     for (const KeyUsage usage : std::exchange(host_keys_down_, {})) {
         if (host_action_for(usage)) events_.push_back({true, usage, {}, false, false});
     }
+    keys_down_.clear();
     pads_.forget();
 }
 

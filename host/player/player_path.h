@@ -6,7 +6,8 @@
 //   - a host key (the timeline's, host_keys.h, or one the front end keeps for itself, such as
 //     fullscreen) never reaches the game, its release neither;
 //   - every other key is a game key, turned into set 1 bytes by the one keyboard (the pads'
-//     controls press the same keys), and queued at the start of a retrace in the order it came;
+//     controls press the same keys, and a key is down while the keyboard or a pad holds it),
+//     and queued at the start of a retrace in the order it came;
 //   - a game key waits while the timeline is on its way (a rewind, or a load or a seek a host key
 //     of the same retrace asked for), and so does every key after it, so they act in order;
 //   - a release whose press reached the game in this same retrace waits for the next one: the
@@ -172,6 +173,8 @@ class PlayerPath {
     std::function<void(FrontEndAction)> on_own_key_;
     Set1Keyboard keyboard_;
     GamepadKeys pads_;
+    // The game keys the keyboard holds down (the pads' are pads_.held()).
+    std::vector<KeyUsage> keys_down_;
     std::vector<Event> events_;
     // Keys whose press went to the host: their release must not reach the game either.
     std::vector<KeyUsage> host_keys_down_;

@@ -29,7 +29,7 @@ using Events = std::vector<std::string>;
 const std::map<std::string, KeyUsage> kKeys = {
     {"D", 0x07},     {"W", 0x1A},         {"Enter", 0x28}, {"LAlt", 0xE2},
     {"F2", 0x3B},    {"F4", 0x3D},        {"F10", 0x43},   {"F12", 0x45},
-    {"Pause", 0x48}, {"Backspace", 0x2A}, {"Minus", 0x2D},
+    {"Pause", 0x48}, {"Backspace", 0x2A}, {"Minus", 0x2D}, {"Space", 0x2C},
 };
 
 std::string bytes_text(std::uint64_t retrace, const ScanBytes& bytes) {
@@ -216,6 +216,15 @@ const Case kCases[] = {
      .got_after_input = "10:20,39 11:11 12:A0,B9,91 13:39",
      .recorded_in_input = "10:20 10:39 11:11 12:A0 12:B9 12:91 13:39",
      .recorded_after_input = "10:20 10:39 11:11 12:A0 12:B9 12:91 13:39"},
+    // Space is held by the keyboard and by a pad's A button: one make, and one break once both
+    // have let go.
+    {.name = "a key the keyboard and a pad hold is down until both let go",
+     .at = {{10, {"+Space", "pad+A"}}, {11, {"pad-"}}, {12, {"pad+A", "-Space"}}, {13, {"pad-"}}},
+     .then = 1,
+     .got_in_input = "10:39 13:B9",
+     .got_after_input = "10:39 13:B9",
+     .recorded_in_input = "10:39 13:B9",
+     .recorded_after_input = "10:39 13:B9"},
     // The Pause key's bytes never reach the game. A key pressed during the pause reaches it as
     // it goes on: in the paused retrace for a front end that waits inside it, at the next for
     // one that waits after it; the speed key, which is not the pause's, ends a stand still
