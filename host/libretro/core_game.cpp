@@ -93,7 +93,11 @@ void CoreGame::load_state(std::span<const std::uint8_t> state_file) {
     if (!last_file_.empty() && std::ranges::equal(state_file, last_file_)) {
         session_.load_state(last_state_);
     } else {
-        session_.load_state(state_file);
+        // retro_unserialize waits for the replay: one that would take more than a moment is
+        // refused instead.
+        SavedState state = decode_state(state_file);
+        refuse_long_replay(state);
+        session_.load_state(std::move(state));
     }
     // The game goes back and replays, silently, up to the state's retrace, where it hands over.
     loading_ = true;

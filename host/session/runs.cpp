@@ -62,6 +62,15 @@ std::optional<SavedState> read_start_state(const Options& options) {
                      ", at or past the run's limit of " + std::to_string(*limit) +
                      " retraces (--max-retraces)");
     }
+    // A window or the page would stand frozen for the replay; a headless run is bounded by its
+    // limit alone.
+    if (!options.headless) {
+        try {
+            refuse_long_replay(*state);
+        } catch (const StateError& error) {
+            throw refuse(error.what());
+        }
+    }
     const auto refuse_before = [&](const char* option, std::uint64_t wanted, bool at_too) {
         if (wanted < retrace || (at_too && wanted == retrace)) {
             throw UsageError(std::string(option) + " at " + std::to_string(wanted) +

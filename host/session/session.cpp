@@ -194,7 +194,10 @@ void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame)
     stop_if_requested(retrace);
     if (replay_) {
         replay_retrace(retrace);
-        if (replay_) return;
+        if (replay_) {
+            stop_at_retrace_limit(retrace);
+            return;
+        }
     } else {
         queue_input(retrace);
     }
@@ -204,10 +207,15 @@ void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame)
     if (clip_) clip_->add_frame(frame);
     save_due_states(retrace);
     if (front_end_ != nullptr) front_end_->present(front_end_->plays(retrace) ? picture() : frame);
+    stop_at_retrace_limit(retrace);
+    if (pending_load_) throw LoadNow{};
+}
+
+// The silent replay of a state counts against the limit as the run does.
+void Session::stop_at_retrace_limit(std::uint64_t retrace) {
     if (max_retraces_ && retrace >= *max_retraces_) {
         stop_with_error("the game had not ended by retrace " + std::to_string(*max_retraces_));
     }
-    if (pending_load_) throw LoadNow{};
 }
 
 void Session::queue_input(std::uint64_t retrace) {

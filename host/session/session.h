@@ -158,6 +158,7 @@ class Session {
     // Queues the script's and the front end's input of a retrace, noting the bytes for states.
     void queue_input(std::uint64_t retrace);
     void replay_retrace(std::uint64_t retrace);
+    void stop_at_retrace_limit(std::uint64_t retrace);
     void note_queued_bytes(std::uint64_t retrace);
     // Appends the bytes queued since this retrace's input began, as keys of `retrace`.
     void append_keys_queued_since_input(std::vector<QueuedByte>& keys, std::uint64_t retrace) const;

@@ -11,8 +11,12 @@ class SessionStates final : public TimelineMachine {
   public:
     explicit SessionStates(Session& session) : session_(session) {}
     std::vector<std::uint8_t> save_state() override { return session_.save_state(); }
+    // The states the timeline is handed from outside (slots, the page's state files) come
+    // through here first: one whose replay would take more than a moment is refused.
     std::uint64_t state_retrace(std::span<const std::uint8_t> state) override {
-        return decode_state(state).retrace;
+        const SavedState decoded = decode_state(state);
+        refuse_long_replay(decoded);
+        return decoded.retrace;
     }
     void load_state(std::span<const std::uint8_t> state) override { session_.load_state(state); }
     std::optional<std::int64_t> calendar_seconds() const override {

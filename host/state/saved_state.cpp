@@ -225,6 +225,14 @@ std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const
     return std::move(file.bytes());
 }
 
+void refuse_long_replay(const SavedState& state) {
+    const std::uint64_t length = replay_length(state);
+    if (length <= kLongestOutsideReplay) return;
+    throw StateError("its replay of " + std::to_string(length) + " retraces (to retrace " +
+                     std::to_string(state.retrace) + ") is longer than a load may take (" +
+                     std::to_string(kLongestOutsideReplay) + ")");
+}
+
 SavedState decode_state(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
         throw StateError("not a mrvosk state");

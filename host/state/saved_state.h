@@ -80,6 +80,21 @@ inline std::vector<std::uint8_t> encode_state(
                         state.origin ? &*state.origin : nullptr);
 }
 
+// A state from outside the run (a quick-save slot, a state file the player brings, a frontend's
+// buffer) is taken back in a window, the page or the core only when its silent replay is short:
+// at most this many retraces, about a quarter of a second at the release build's 4,000 times real
+// time. A state the game saved replays from its last start point, a second or so of play (or from
+// power-on while the title and level screens wait, which replays far faster than play); one that
+// stands further from its start point was made to hang the player, or waited a quarter of an hour
+// on the title screen.
+constexpr std::uint64_t kLongestOutsideReplay = std::uint64_t{1} << 16;
+// The retraces taking `state` back replays silently.
+inline std::uint64_t replay_length(const SavedState& state) {
+    return state.retrace - state.start.machine.retraces;
+}
+// Throws StateError when taking `state` back would replay more than kLongestOutsideReplay.
+void refuse_long_replay(const SavedState& state);
+
 // The largest state file the format allows: its header and the largest payload, in stored
 // blocks (the worst a zlib stream can do). A reader takes no more than this from any file.
 extern const std::size_t kLargestStateFile;

@@ -65,7 +65,13 @@ fs::path StateSlots::keys_path(int slot) const {
 }
 
 void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
-    SavedState saved = decode_state(state);
+    SavedState saved;
+    try {
+        saved = decode_state(state);
+    } catch (const StateError& failure) {
+        throw RunError("cannot write " + quoted_input(state_path(slot).string()) + ": " +
+                       failure.what());
+    }
     saved.origin = origin_of(saved.start.machine.calendar_base, keys);
     const std::vector<std::uint8_t> file = encode_state(saved);
     std::error_code error;
@@ -97,6 +103,7 @@ std::optional<StoredSlot> StateSlots::load(int slot) const {
     SavedState state;
     try {
         state = decode_state(*bytes);
+        refuse_long_replay(state);
     } catch (const StateError& failure) {
         throw refuse(failure.what());
     }

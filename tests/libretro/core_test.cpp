@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "acceptance_support.h"
 #include "host/libretro/controller_types.h"
 #include "host/libretro/state_buffer.h"
+#include "host/state/saved_state.h"
 #include "tools/libretro_frontend/frontend.h"
 
 namespace libretro_test {
@@ -470,6 +472,33 @@ TEST(LibretroStates, TheSizeNeverChangesWhileAGameIsLoaded) {
     }
     ASSERT_TRUE(core.unserialize(state));
     EXPECT_EQ(core.serialize_size(), size);
+}
+
+// A valid state whose replay would run far ahead (retrace_unserialize waits for it): refused at
+// once, and the game goes on as if nothing had been asked.
+TEST(LibretroStates, AStateFarAheadIsRefusedAtOnce) {
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    Frontend core = core_copy("core_far_state.so", 1000);
+    core.run_script_to(script, 341);
+    const std::vector<std::uint8_t> buffer = core.serialize();
+    const std::optional<host::libretro::StateBuffer> read =
+        host::libretro::read_state_buffer(buffer);
+    ASSERT_TRUE(read.has_value());
+    for (const std::uint64_t far : {std::uint64_t{5'000'000}, (std::uint64_t{1} << 48) - 1}) {
+        host::SavedState state = host::decode_state(read->state_file);
+        state.retrace = far;
+        const std::vector<std::uint8_t> file =
+            host::encode_state(state, host::StateCompression::stored);
+        std::vector<std::uint8_t> far_buffer(buffer.size());
+        ASSERT_TRUE(host::libretro::write_state_buffer(file, {}, far_buffer));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(core.unserialize(far_buffer)) << far;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << far;
+    }
+    EXPECT_EQ(core.runs(), 341u);
+    for (const auto& [shot, picture] : run_stretch(core, script, 555).pictures) {
+        EXPECT_TRUE(picture == native_run().shots.at(shot).rgb) << "retrace " << shot;
+    }
 }
 
 }  // namespace

@@ -172,6 +172,18 @@ TEST(StateSlots, EveryErrorNamesTheSlotsFile) {
              fs::create_directory(path);
          },
          "cannot read state " + named + ": Is a directory"},
+        {"a replay far ahead",
+         [&] {
+             fs::remove(path);
+             SavedState far = decode_state(state);
+             far.retrace = 5'000'000;
+             const Bytes bytes = encode_state(far);
+             write_whole_file(
+                 path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+         },
+         "cannot load state " + named + ": its replay of " +
+             std::to_string(5'000'000 - decode_state(state).start.machine.retraces) +
+             " retraces (to retrace 5000000) is longer than a load may take (65536)"},
         {"larger than any state",
          [&] {
              fs::remove(path);
