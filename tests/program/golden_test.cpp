@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "program_runner.h"
 #include "trace_diff.h"
@@ -81,6 +82,47 @@ TEST(GoldenRuns, EveryCaseMatchesItsExpectation) {
         if (difference) ADD_FAILURE() << name << ": " << *difference;
     }
     if (cases == 0) GTEST_SKIP() << "no golden cases in " << dir;
+}
+
+// The bytes of a state file after the program version (the sections' sizes, the zlib stream and
+// the checksum), which a new version number alone does not change, as their count and FNV-1a hash.
+std::string state_bytes_line(std::uint64_t retrace, const std::string& file) {
+    const std::size_t version_length = static_cast<unsigned char>(file.at(10));
+    const std::string_view rest = std::string_view(file).substr(11 + version_length);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : rest)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    std::ostringstream line;
+    line << retrace << ' ' << rest.size() << ' ' << std::hex << hash << '\n';
+    return line.str();
+}
+
+// A state is the same bytes from one build to the next unless the game or the format changes: the
+// title screen (a power-on start point), the level screen and a level in play of walk_and_pan.
+TEST(GoldenRuns, StatesKeepTheirBytes) {
+    const fs::path dir = fs::path(VOSK_TEST_DATA) / "golden";
+    const fs::path expected_path = dir / "walk_and_pan.states.expected";
+    std::string arguments =
+        "--headless --time 1000 --keys '" + (dir / "walk_and_pan.keys").string() + "'";
+    const std::uint64_t retraces[] = {10, 60, 400};
+    for (const std::uint64_t retrace : retraces) {
+        arguments += " --save-state " + std::to_string(retrace) + ":'" +
+                     output_path("golden_state_" + std::to_string(retrace) + ".state") + "'";
+    }
+    const ProgramResult r = run_mrvosk(arguments, "golden_states");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string lines = "# retrace, bytes after the program version, their FNV-1a hash\n";
+    for (const std::uint64_t retrace : retraces) {
+        lines += state_bytes_line(
+            retrace, read_file(output_path("golden_state_" + std::to_string(retrace) + ".state")));
+    }
+    if (std::getenv("VOSK_REGENERATE_GOLDEN") != nullptr) {
+        std::ofstream(expected_path, std::ios::binary | std::ios::trunc) << lines;
+        return;
+    }
+    ASSERT_TRUE(fs::exists(expected_path))
+        << "no " << expected_path << "; create it with VOSK_REGENERATE_GOLDEN=1";
+    EXPECT_EQ(lines, read_file(expected_path.string()));
 }
 
 }  // namespace
