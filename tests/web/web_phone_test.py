@@ -172,7 +172,7 @@ class PhoneTest(unittest.TestCase):
                 shifts = self.js("return layoutShifts;")
                 self.assertEqual(shifts, [], "no layout shift from the load to the title")
                 picture = self.centre("#picture")
-                hint = self.js("return document.getElementById('sound-hint').textContent")
+                hint = self.js("return document.getElementById('sound-hint').innerText")
                 self.assertIn("Tap", hint)
                 self.assertEqual(self.js("return mrvosk.sound"), "off")
                 # A touch's start is no gesture for sound: the end of the tap is.
@@ -310,6 +310,61 @@ class PhoneTest(unittest.TestCase):
         self.hold("portrait")
         self.quit_by_touch()
         self.assert_replays_natively("let-go")
+
+    def assert_stands_still(self, still, what):
+        """Whether the machine stands (`still`) or goes on over a second."""
+        before = self.retrace()
+        time.sleep(1.0)
+        ran = self.retrace() - before
+        if still:
+            self.assertLessEqual(ran, 1, f"{what}: the game stands still")
+        else:
+            self.assertGreater(ran, 30, f"{what}: the game goes on")
+
+    def test_menus_and_pause_stand_still_and_the_small_stick_looks_around(self):
+        self.open("portrait")
+        self.js("window.buzzes = []; navigator.vibrate = (ms) => { buzzes.push(ms); return true; };")
+        self.start_play()
+        opened = "[role=dialog]:not([hidden])"
+        for opener, closer in (("[aria-label^='1–5']", f"{opened} [aria-label=Back]"),
+                               ("[aria-label^='Time']", f"{opened} [aria-label=Back]"),
+                               ("[aria-label='Quit the game']", f"{opened} [aria-label='Keep playing']"),
+                               ("#menu", "#menu")):
+            with self.subTest(menu=opener):
+                self.tap(self.centre(opener))
+                shown = "#panel" if opener == "#menu" else opened
+                self.assertEqual(self.js(f"return [...document.querySelectorAll('{shown}')]"
+                                         ".filter(e => e.getBoundingClientRect().height).length"), 1)
+                time.sleep(0.2)
+                self.assert_stands_still(True, f"{opener} open")
+                self.tap(self.centre(closer))
+                self.assert_stands_still(False, f"{opener} closed")
+        self.tap(self.centre("[data-timeline-key=Pause]"))
+        time.sleep(0.2)
+        self.assert_stands_still(True, "paused")
+        self.tap(self.centre("[data-timeline-key=Pause]"))
+        self.assert_stands_still(False, "the pause's end")
+        # The small stick is the arrows, as the keyboard's look-around keys.
+        self.touch("touchStart", {0: self.centre("#look", 0.8)})
+        self.wait_for(lambda: " down Right\n" in self.js("return mrvosk.recordedKeys"), "a look")
+        self.touch("touchEnd", {})
+        self.wait_for(lambda: " up Right\n" in self.js("return mrvosk.recordedKeys"), "its end")
+        # Every press buzzed, until Vibration goes off (and stays off for the next visit).
+        self.assertGreaterEqual(len(self.js("return buzzes")), 8)
+        self.assertEqual(self.js("return document.getElementById('vibration').ariaPressed"), "true")
+        self.tap(self.centre("#menu"))  # the settings are behind the menu button
+        self.tap(self.centre("#vibration"))
+        self.tap(self.centre("#menu"))
+        self.assertEqual(self.js("return document.getElementById('vibration').ariaPressed"), "false")
+        self.assertEqual(self.js("return localStorage.getItem('mrvosk-vibration')"), "off")
+        buzzes = len(self.js("return buzzes"))
+        self.tap(self.centre("[data-keys=Space]"))
+        self.assertEqual(len(self.js("return buzzes")), buzzes, "no buzz with Vibration off")
+        self.tap(self.centre("#menu"))
+        self.tap(self.centre("#vibration"))
+        self.tap(self.centre("#menu"))
+        self.quit_by_touch()
+        self.assert_replays_natively("menus")
 
     def test_a_press_and_release_given_together_both_arrive(self):
         self.open("portrait")

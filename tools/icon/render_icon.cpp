@@ -1,14 +1,18 @@
 // vosk-icon: the program's desktop icon, drawn from the built-in tile sheet while the game builds.
 //
-//   vosk-icon OUT.png SIZE    SIZE a multiple of 16 from 16 to 512
+//   vosk-icon OUT.png SIZE [maskable]    SIZE a multiple of 16 from 16 to 512
 //
 // The icon is Mr. Vosk facing east on a floor tile, the way he stands in a maze, enlarged with
 // sharp pixels by a whole factor. The four corner pixels of the tile are left transparent so the
-// square reads as a tile, not as a hole in the panel.
+// square reads as a tile, not as a hole in the panel. The maskable icon (for a launcher that cuts
+// icons to its own shape) is the tile in the middle of a black square, small enough that the
+// circle such a launcher keeps at the least (80 % of the side across) holds all of it.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/palette.h"
@@ -57,16 +61,38 @@ std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& small, int f
     return big;
 }
 
+constexpr double kMaskableSafeShare = 0.8;  // of the side: the diameter of the circle kept
+
+std::vector<std::uint8_t> maskable(int size) {
+    const int factor = static_cast<int>(kMaskableSafeShare * size / std::sqrt(2.0) / 16);
+    const int tile = vosk::TILE_SIZE * factor;
+    const int offset = (size - tile) / 2;
+    const std::vector<std::uint8_t> icon = enlarged(icon_pixels(), factor);
+    std::vector<std::uint8_t> square(static_cast<std::size_t>(size) * size * 4, 0);
+    for (std::size_t i = 3; i < square.size(); i += 4) square[i] = 255;
+    for (int y = 0; y < tile; ++y) {
+        for (int x = 0; x < tile; ++x) {
+            const std::uint8_t* from = &icon[(static_cast<std::size_t>(y) * tile + x) * 4];
+            if (from[3] == 0) continue;
+            const std::size_t at = (static_cast<std::size_t>(y + offset) * size + x + offset) * 4;
+            std::copy(from, from + 4, &square[at]);
+        }
+    }
+    return square;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int size = argc == 3 ? std::atoi(argv[2]) : 0;
+    const bool is_maskable = argc == 4 && std::string_view(argv[3]) == "maskable";
+    const int size = argc == 3 || is_maskable ? std::atoi(argv[2]) : 0;
     if (size < 16 || size > 512 || size % 16 != 0) {
-        std::cerr << "usage: vosk-icon OUT.png SIZE (16, 32, ... 512)\n";
+        std::cerr << "usage: vosk-icon OUT.png SIZE [maskable] (SIZE 16, 32, ... 512)\n";
         return 2;
     }
     try {
-        host::write_png_rgba(argv[1], size, size, enlarged(icon_pixels(), size / 16));
+        host::write_png_rgba(argv[1], size, size,
+                             is_maskable ? maskable(size) : enlarged(icon_pixels(), size / 16));
     } catch (const host::PngError& error) {
         std::cerr << "vosk-icon: " << error.what() << '\n';
         return 1;

@@ -1,13 +1,12 @@
 // The page's start: the URL's options, switching a machine on (and on again with "Play again"),
-// the program's waits, a hidden page standing still, the run's end, and the page's copy in the
-// browser. The program (mrvosk.js / mrvosk.wasm) is started once per machine.
+// the run's end, and the page's copy in the browser. The program (mrvosk.js / mrvosk.wasm) is started once per machine.
 import { installTraceDevice, RECORD_FILE, TRACE_DEVICE, traceCut } from './automation.js';
-import { readGamepads, releaseKeys } from './keys.js';
-import { $, machine, setMachine, status } from './machine.js';
+import { wait } from './clock.js';
+import { $, setMachine, status } from './machine.js';
 import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
 import { handOverSlots, readStateParameters, stateSaved } from './slots.js';
 import { programLoaded, wasmInstantiator } from './program.js';
-import { playSamples, resumeSound, suspendSound } from './sound.js';
+import { playSamples } from './sound.js';
 import './touch.js';
 
 // The picture is hidden until it has its size, and it has it before the first frame: the touch
@@ -66,49 +65,6 @@ function installKeys(FS, path, bytes) {
   }
   FS.writeFile('/' + parts.join('/'), bytes);
 }
-
-// --- the program's waits --------------------------------------------------------------------
-// One wait of the program: a timer for a real wait, a message for "just let the page run" (the
-// browser clamps nested zero-delay timers to 4 ms, which would cap an unpaced run).
-const wakeChannel = new MessageChannel();
-const wakeUps = [];
-wakeChannel.port1.onmessage = () => wakeUps.shift()();
-let heldWakeUp = null;
-function wait(ms, wakeUp) {
-  const wake = () => {
-    if (document.hidden) {
-      heldWakeUp = wake;
-      return;
-    }
-    readGamepads();
-    wakeUp();
-  };
-  if (ms > 0) {
-    setTimeout(wake, ms);
-  } else {
-    wakeUps.push(wake);
-    wakeChannel.port2.postMessage(0);
-  }
-}
-
-// A hidden page stands still, as the minimized window does: the program's next wake-up is held
-// while the page is hidden, so virtual time stops where it is; the sound stops with it. Shown
-// again, the machine's clock starts from where it stood: no jump, no rush, and a recording sees
-// nothing of it.
-document.addEventListener('visibilitychange', () => {
-  if (document.hidden) {
-    releaseKeys();
-    suspendSound();
-    return;
-  }
-  resumeSound();
-  if (heldWakeUp !== null) {
-    const wakeUp = heldWakeUp;
-    heldWakeUp = null;
-    if (machine() !== null) machine()._mrvosk_page_shown();
-    wakeUp();
-  }
-});
 
 // --- the run's end --------------------------------------------------------------------------
 function showError(line) {

@@ -1,16 +1,24 @@
-// The touch controls: a pad to walk and buttons for the rest, made from one table; a tap on the
-// picture is Enter. They come with the first touch and step aside for a real key or a gamepad.
-import { $ } from './machine.js';
+// The touch controls: a stick to walk, a small one to look around, and buttons for the rest, made
+// from one table; a tap on the picture is Enter. They come with the first touch and step aside
+// for a real key or a gamepad.
+import { standStill } from './clock.js';
+import { buzz, holdControl, makeStick, whenFingerEnds } from './fingers.js';
 import { namedKey, releaseKeys, sendKey, whenGamepadPlays, whenKeysLetGo } from './keys.js';
+import { $ } from './machine.js';
 
 // One entry a control. `keys` are key-script names, held down while a finger is on the control;
-// a `pad` names its up, left, down and right; `menu` keeps more controls behind a button;
-// `confirm` asks before it shows its one control. An entry with an `action` instead runs that
-// page function when tapped, for commands of the page's own.
+// a `stick` names its up, left, down and right; a `timelineKey` is one of the timeline's keys
+// by its browser key code; `menu` keeps more controls behind a button; `confirm` asks before it
+// shows its one control. An entry with an `action` instead runs that page function when tapped,
+// for commands of the page's own.
 const TOUCH_CONTROLS = [
-  { side: 'pad', pad: 'W A S D', label: 'Walk: hold and slide the thumb to steer' },
+  { side: 'pad', stick: 'W A S D', id: 'pad', label: 'Walk: hold and slide the thumb to steer' },
   { side: 'buttons', keys: 'LShift', text: 'Fast', label: 'Fast: walk faster while held' },
   { side: 'buttons', keys: 'Space', text: 'Mark', label: 'Mark: set or remove a marker' },
+  {
+    side: 'buttons', timelineKey: 'Pause', text: 'Pause',
+    label: 'Pause: the game stands still until the next press',
+  },
   {
     side: 'buttons', text: '1–5', label: '1–5: the sounds, and ghost mode',
     menu: [
@@ -31,177 +39,78 @@ const TOUCH_CONTROLS = [
     side: 'buttons', text: 'Quit', label: 'Quit the game',
     confirm: { question: 'Quit the game?', keys: 'Esc', text: 'Quit', label: 'Quit now' },
   },
+  {
+    side: 'buttons', stick: 'Up Left Down Right', id: 'look',
+    label: 'Look around: hold and point the thumb',
+  },
 ];
-const PAD_DEAD_ZONE = 0.25;  // of the pad's radius
-// The eight ways a thumb can point, from east clockwise (the screen's y grows downwards), as
-// indices into the pad's keys: up, left, down, right.
-const PAD_SECTORS = [[3], [2, 3], [2], [1, 2], [1], [0, 1], [0], [0, 3]];
 
-// Touch mode: the controls shown, and the hints for a finger. A touch screen is in it before the
-// first paint (index.html), so that nothing moves when the controls come.
+// Touch mode: the controls shown, the panel folded behind the menu button, and the hints for a
+// finger. A touch screen is in it before the first paint (index.html), so that nothing moves
+// when the controls come.
 const touchArea = $('touch');
-let touchShown = document.body.classList.contains('touch');
+let touchShown = document.documentElement.classList.contains('touch');
 function showTouch(shown) {
   if (shown === touchShown) return;
   touchShown = shown;
   touchArea.hidden = !shown;
-  document.body.classList.toggle('touch', shown);
-  const hint = $('sound-hint');
-  hint.textContent = shown ? hint.dataset.touch : hint.dataset.keys;
+  document.documentElement.classList.toggle('touch', shown);
+  if (!shown && document.documentElement.classList.contains('panel-open')) openPanel(false);
 }
 
-// A finger that a control let go of without its lifting (the page lost the player): the control
-// no longer follows it, and takes the next finger at once.
-function dropFinger(element, finger) {
-  if (element.hasPointerCapture(finger)) element.releasePointerCapture(finger);
-}
-
-// A control's finger ends when it lifts, when the browser cancels it, or when another element
-// takes it: Chrome tells that last only to the element that takes it when the control's capture
-// was the touch's own, so the document listens for it too.
-function whenFingerEnds(element, fingerOf, end) {
-  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
-    element.addEventListener(type, (event) => { if (event.pointerId === fingerOf()) end(); });
-  }
-  document.addEventListener('gotpointercapture', (event) => {
-    if (event.pointerId === fingerOf() && !element.contains(event.target)) end();
-  }, { capture: true });
-}
-
-// A control that holds its key(s) down while one finger is on it.
-// `keys` are key-script names, or a function that presses (true) and releases (false).
-function holdControl(element, keys, onRelease) {
-  const press = typeof keys === 'function'
-    ? keys : (down) => { for (const key of keys) namedKey(key, down); };
-  let finger = null;
-  const release = () => {
-    if (finger === null) return;
-    const lifted = finger;
-    finger = null;
-    dropFinger(element, lifted);
-    element.classList.remove('held');
-    press(false);
-    if (onRelease) onRelease();
-  };
-  whenKeysLetGo(release);
-  element.addEventListener('pointerdown', (event) => {
-    event.preventDefault();
-    if (finger !== null) return;
-    finger = event.pointerId;
-    element.setPointerCapture(event.pointerId);
-    element.classList.add('held');
-    press(true);
-  });
-  whenFingerEnds(element, () => finger, release);
-}
-
-function makeButton(control, onRelease) {
+function makeButton(control, hooks) {
   const button = document.createElement('button');
   button.className = 'touch-key';
   button.textContent = control.text;
   button.setAttribute('aria-label', control.label);
   if (control.keys !== undefined) {
     button.dataset.keys = control.keys;
-    holdControl(button, control.keys.split(' '), onRelease);
+    holdControl(button, control.keys.split(' '), hooks);
   } else if (control.timelineKey !== undefined) {
-    // One of the timeline's keys (rewind, quick save and load), by its browser key code.
     button.dataset.timelineKey = control.timelineKey;
-    holdControl(button, (down) => sendKey(control.timelineKey, down, false), onRelease);
+    holdControl(button, (down) => sendKey(control.timelineKey, down, false), hooks);
   } else {
+    button.addEventListener('pointerdown', buzz);
     button.addEventListener('click', control.action);
   }
   return button;
 }
 
-// A small menu over the picture; it closes when one of its controls is let go, or with its own
-// button that sends nothing.
+// A small menu over the picture. The game stands still while it is open, and goes on for the
+// press of one of its controls, whose release closes it; its own last button closes it and sends
+// nothing.
 function makeMenu(question, controls, closeText) {
   const menu = document.createElement('div');
   menu.className = 'touch-menu';
   menu.setAttribute('role', 'dialog');
   menu.setAttribute('aria-label', question);
   menu.hidden = true;
-  const close = () => { menu.hidden = true; };
+  const open = (shown) => {
+    menu.hidden = !shown;
+    standStill(question, shown);
+  };
   if (question) {
     const text = document.createElement('p');
     text.textContent = question;
     menu.append(text);
   }
-  for (const control of controls) menu.append(makeButton(control, close));
-  menu.append(makeButton({ text: closeText, label: closeText, action: close }));
-  return menu;
-}
-
-function makePad(control) {
-  const pad = document.createElement('div');
-  pad.id = 'pad';
-  pad.setAttribute('role', 'group');
-  pad.setAttribute('aria-label', control.label);
-  pad.dataset.keys = control.pad;
-  const keys = control.pad.split(' ');
-  const arrows = ['up', 'left', 'down', 'right'].map((name, i) => {
-    const arrow = document.createElement('span');
-    arrow.className = name;
-    arrow.textContent = '▲◀▼▶'[i];
-    arrow.setAttribute('aria-hidden', 'true');
-    pad.append(arrow);
-    return arrow;
-  });
-  let finger = null;
-  let held = [];
-  const steer = (directions) => {
-    for (const i of held) if (!directions.includes(i)) namedKey(keys[i], false);
-    for (const i of directions) if (!held.includes(i)) namedKey(keys[i], true);
-    held = directions;
-    arrows.forEach((arrow, i) => arrow.classList.toggle('held', held.includes(i)));
-  };
-  const follow = (event) => {
-    const box = pad.getBoundingClientRect();
-    const radius = box.width / 2;
-    const x = (event.clientX - box.left - radius) / radius;
-    const y = (event.clientY - box.top - radius) / radius;
-    if (Math.hypot(x, y) < PAD_DEAD_ZONE) {
-      steer([]);
-      return;
-    }
-    const sector = Math.round(Math.atan2(y, x) / (Math.PI / 4));
-    steer(PAD_SECTORS[(sector + 8) % 8]);
-  };
-  pad.addEventListener('pointerdown', (event) => {
-    event.preventDefault();
-    if (finger !== null) return;
-    finger = event.pointerId;
-    pad.setPointerCapture(event.pointerId);
-    follow(event);
-  });
-  pad.addEventListener('pointermove', (event) => { if (event.pointerId === finger) follow(event); });
-  const letGo = () => {
-    if (finger === null) return;
-    const lifted = finger;
-    finger = null;
-    dropFinger(pad, lifted);
-    steer([]);
-  };
-  whenFingerEnds(pad, () => finger, letGo);
-  whenKeysLetGo(letGo);
-  return pad;
+  const hooks = { onPress: () => standStill(question, false), onRelease: () => open(false) };
+  for (const control of controls) menu.append(makeButton(control, hooks));
+  menu.append(makeButton({ text: closeText, label: closeText, action: () => open(false) }));
+  return { menu, toggle: () => open(menu.hidden) };
 }
 
 function makeTouchControls() {
   const sides = {};
-  for (const name of ['pad', 'buttons']) {
-    sides[name] = document.createElement('div');
-    sides[name].className = `touch-side ${name}`;
-    touchArea.append(sides[name]);
-  }
+  for (const name of ['pad', 'buttons']) sides[name] = touchArea.querySelector(`.touch-side.${name}`);
   for (const control of TOUCH_CONTROLS) {
-    if (control.pad !== undefined) {
-      sides[control.side].append(makePad(control));
+    if (control.stick !== undefined) {
+      sides[control.side].append(makeStick(control));
     } else if (control.menu !== undefined || control.confirm !== undefined) {
-      const menu = control.menu !== undefined
+      const { menu, toggle } = control.menu !== undefined
         ? makeMenu(control.label, control.menu, 'Back')
         : makeMenu(control.confirm.question, [control.confirm], 'Keep playing');
-      const opener = makeButton({ ...control, action: () => { menu.hidden = !menu.hidden; } });
+      const opener = makeButton({ ...control, action: toggle });
       opener.setAttribute('aria-haspopup', 'dialog');
       sides[control.side].append(opener);
       document.body.append(menu);
@@ -211,6 +120,40 @@ function makeTouchControls() {
   }
 }
 makeTouchControls();
+
+// The panel folds behind the menu button in touch mode; opened, it is a menu like the others,
+// and the game stands still.
+const menuButton = $('menu');
+function openPanel(open) {
+  document.documentElement.classList.toggle('panel-open', open);
+  menuButton.setAttribute('aria-expanded', String(open));
+  standStill('panel', open);
+}
+menuButton.addEventListener('pointerdown', buzz);
+menuButton.addEventListener('click', () => openPanel(!document.documentElement.classList.contains('panel-open')));
+
+// The controls may fade or go (kept in this browser): the picture stays where it is.
+for (const [id, setting] of [['fade-controls', 'controls-faded'], ['hide-controls', 'controls-hidden']]) {
+  const button = $(id);
+  const choose = (on) => {
+    document.documentElement.classList.toggle(setting, on);
+    button.setAttribute('aria-pressed', String(on));
+  };
+  try {
+    choose(localStorage.getItem(`mrvosk-${setting}`) === 'on');
+  } catch (error) {
+    // storage switched off: as the page starts
+  }
+  button.addEventListener('click', () => {
+    const on = button.getAttribute('aria-pressed') !== 'true';
+    choose(on);
+    try {
+      localStorage.setItem(`mrvosk-${setting}`, on ? 'on' : 'off');
+    } catch (error) {
+      // not kept beyond this page
+    }
+  });
+}
 
 // A tap on the picture is Enter: it leaves the title and level screens.
 const area = $('screen-area');
@@ -225,7 +168,7 @@ function letGoOfPicture() {
   if (pictureFinger === null) return;
   const lifted = pictureFinger;
   pictureFinger = null;
-  dropFinger(area, lifted);
+  if (area.hasPointerCapture(lifted)) area.releasePointerCapture(lifted);
   namedKey('Enter', false);
 }
 whenFingerEnds(area, () => pictureFinger, letGoOfPicture);
