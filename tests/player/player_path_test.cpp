@@ -2,7 +2,8 @@
 // game must get from each, played by a small test front end over the path in the two ways a front
 // end can stand still: inside the retrace's input step, as the window does (what comes meanwhile
 // reaches the game in that retrace), and after it, as the page does (the machine stands at its
-// next wait and what comes meanwhile goes in at the next retrace).
+// next wait and what comes meanwhile goes in at the next retrace). Whatever the case, the
+// recording it ends with replays the run.
 #include "host/player/player_path.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,12 @@ class TestFrontEnd {
             text += (text.empty() ? "" : " ") + bytes_text(key.retrace, key.bytes);
         }
         return text;
+    }
+
+    // The machine's run, on the timeline it ended on, against a straight run of the recording.
+    void expect_the_recording_replays() {
+        EXPECT_EQ(run_.trace, straight_trace(path_.timeline().keys().keys(), run_.retrace))
+            << "the recording does not replay the run";
     }
 
     std::string got;
@@ -277,6 +284,7 @@ TEST_P(PlayerRules, EveryCaseGivesItsBytesAndRecording) {
         EXPECT_EQ(front_end.recorded(),
                   in_input ? test.recorded_in_input : test.recorded_after_input);
         EXPECT_EQ(front_end.actions, test.own_actions);
+        front_end.expect_the_recording_replays();
     }
 }
 
