@@ -2,6 +2,12 @@
 // speaker, the keyboard interrupt path, the vectors and the clocks.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display_timeline.h"
@@ -174,6 +180,53 @@ TEST(Services, NoMouseDriverAndOutputGoesToTheSink) {
     pc.print("Hello");
     EXPECT_EQ(pc.mouse_reset(), 0u);
     EXPECT_EQ(out, "Hello");
+}
+
+// A machine that has been through a mode set, DAC writes, a tone and a key: something in every
+// device's state differs from power-on.
+std::unique_ptr<Pc> busy_machine() {
+    auto pc = std::make_unique<Pc>();
+    pc->bios_set_video_mode(0x13);
+    pc->out(0x3C8, 7);
+    for (const std::uint8_t part : {63, 20, 1, 5}) pc->out(0x3C9, part);
+    pc->out(0x43, 0xB6);
+    pc->out(0x42, 0x34);
+    pc->out(0x42, 0x12);
+    pc->out(0x61, 0x03);
+    pc->keyboard().enqueue({0x1E, 0x9E});
+    pc->run_to_next_retrace();
+    return pc;
+}
+
+// What a machine leaves is a state it takes back as it was, and each device refuses a value its
+// hardware could never hold, naming the field.
+TEST(SavedMachineState, IsTakenBackAsItWasAndRefusedOutsideTheDevicesLists) {
+    const std::unique_ptr<Pc> pc = busy_machine();
+    const platform::PcState saved = pc->save_state();
+    EXPECT_EQ(Pc::check_state(saved), std::nullopt);
+    Pc other;
+    other.restore_state(saved);
+    EXPECT_EQ(other.save_state(), saved);
+    EXPECT_EQ(other.vga().dac_entry(7), (std::array<std::uint8_t, 3>{63, 20, 1}));
+
+    const std::vector<std::pair<std::string, std::function<void(platform::PcState&)>>> cases = {
+        {"dac[21] is 64, outside 0..63", [](platform::PcState& s) { s.vga.dac[21] = 64; }},
+        {"dac_pending[1] is 255, outside 0..63",
+         [](platform::PcState& s) { s.vga.dac_pending[1] = 255; }},
+        {"mode is 4, outside 3 or 13h", [](platform::PcState& s) { s.vga.mode = 4; }},
+        {"crtc_index is 32, outside 0..31", [](platform::PcState& s) { s.vga.crtc_index = 32; }},
+        {"divisor is 0, outside 1..65536", [](platform::PcState& s) { s.speaker.divisor = 0; }},
+        {"access is 0, outside 1..3", [](platform::PcState& s) { s.speaker.access = 0; }},
+        {"queue holds 65537 bytes, outside 0..65536",
+         [](platform::PcState& s) { s.keyboard.queue.resize(65537); }},
+        {"the time is not that of retrace 2", [](platform::PcState& s) { s.retraces = 2; }},
+        {"video memory is not 256 KiB", [](platform::PcState& s) { s.vga.memory.pop_back(); }},
+    };
+    for (const auto& [reason, spoil] : cases) {
+        platform::PcState bad = saved;
+        spoil(bad);
+        EXPECT_EQ(Pc::check_state(bad), reason);
+    }
 }
 
 }  // namespace
