@@ -1,5 +1,6 @@
-// State files of any bytes: refused with one short line, or decoded into a state that encodes and
-// decodes back to itself; never a crash, a hang or another exception. The checksum would stop
+// State files of any bytes (bare states and slots, which carry their run's keys after the other
+// sections): refused with one short line, or decoded into a state that encodes and decodes back
+// to itself; never a crash, a hang or another exception. The checksum would stop
 // almost every changed byte at the door, so the first byte also picks a way in past it:
 //   0  the rest is a state file as it is;
 //   1  the rest is a state file whose last four bytes are made its right checksum;
@@ -99,6 +100,12 @@ void check_decode(const Bytes& file) {
     const Bytes again = host::encode_state(state);
     if (!(host::decode_state(again) == state))
         vosk_fuzz::finding("encoded and decoded, it changed");
+    // What a window or the core asks before it replays a state from outside.
+    try {
+        host::refuse_long_replay(state);
+    } catch (const host::StateError& error) {
+        vosk_fuzz::require_one_short_line(error.what());
+    }
 }
 
 void check_inflate(std::span<const std::uint8_t> data) {

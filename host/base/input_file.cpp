@@ -56,6 +56,12 @@ std::optional<std::vector<std::uint8_t>> read_at_most(const std::string& path, s
         const std::size_t wanted = std::min(chunk.size(), largest + 1 - bytes.size());
         file.stream().read(chunk.data(), static_cast<std::streamsize>(wanted));
         const auto got = static_cast<std::size_t>(file.stream().gcount());
+        // Doubling, but never past the bound: an endless input costs one buffer of the largest
+        // size, not twice that.
+        if (bytes.size() + got > bytes.capacity()) {
+            bytes.reserve(
+                std::min(largest + 1, std::max(2 * bytes.capacity(), bytes.size() + got)));
+        }
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
     }
     if (bytes.size() > largest) return std::nullopt;

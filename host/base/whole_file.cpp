@@ -119,6 +119,17 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
+// 0, or the errno of the rename. A new name is linked (which fails on a name that exists) and the
+// temporary's name then removed.
+int put_in_place(const std::string& temporary, const fs::path& path, Replacing replacing) {
+    if (replacing == Replacing::older_file) {
+        return std::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }
+    if (::link(temporary.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
 }  // namespace
 
 std::string write_step_name(WriteStep step) {
@@ -147,10 +158,13 @@ void set_write_faults(WriteFaults faults) {
     write_faults() = std::move(faults);
 }
 
-void write_whole_file(const fs::path& target, std::string_view bytes) {
+void write_whole_file(const fs::path& target, std::string_view bytes, Replacing replacing) {
     const fs::path path = followed_links(target);
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && replacing == Replacing::nothing) {
+        throw WholeFileError(target, WriteStep::rename, EEXIST);
+    }
     if (exists && !S_ISREG(old.st_mode)) {
         if (S_ISDIR(old.st_mode)) throw WholeFileError(target, WriteStep::write, EISDIR);
         return write_into(path, bytes);
@@ -171,7 +185,7 @@ void write_whole_file(const fs::path& target, std::string_view bytes) {
     if (failure == 0) {
         failed = WriteStep::rename;
         failure = injected_fault(WriteStep::rename);
-        if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+        if (failure == 0) failure = put_in_place(temporary, path, replacing);
     }
     if (failure != 0) {
         ::unlink(temporary.c_str());

@@ -38,7 +38,11 @@ std::string write_step_name(WriteStep step);
 
 // Throws WholeFileError, whose message is "cannot write 'PATH': reason". A symbolic link stays
 // one: the file it points to is the one replaced. The new file keeps the old one's permissions.
-void write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// What the file replaces: an older file of the same name, or nothing (a screenshot under a new
+// name: a file that came by that name meanwhile is left alone and the write fails with EEXIST).
+enum class Replacing { older_file, nothing };
+void write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                      Replacing replacing = Replacing::older_file);
 
 // Checks before a run that `path` could take a whole file later: it is a regular file or none
 // in a folder that exists and can be written, or something to write into. Throws RunError

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "host/base/errors.h"
-#include "host/base/output_file.h"
+#include "host/base/whole_file.h"
 #include "host/output/png_io.h"
 
 namespace host {
@@ -115,9 +115,7 @@ fs::path save_screenshot(const platform::Frame& frame) {
     }
     const fs::path path = unused_name_in(*folder);
     try {
-        OutputFile file(path.string());
-        file.write(encode_frame_png(frame));
-        file.close();
+        write_whole_file(path, encode_frame_png(frame), Replacing::nothing);
     } catch (const RunError& fault) {
         throw RunError(std::string("cannot save the screenshot: ") + fault.what());
     } catch (const PngError& fault) {

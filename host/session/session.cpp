@@ -102,28 +102,18 @@ void Session::flush_trace() {
 
 namespace {
 
+// The whole files due at retraces (shots, states), in retrace order. Each is checked now, so that
+// a path that cannot be written fails before the game runs.
 template <typename Request>
-std::vector<Session::PendingFile> open_by_retrace(const std::vector<Request>& requests) {
-    std::vector<Session::PendingFile> files;
+std::vector<Request> checked_by_retrace(const std::vector<Request>& requests) {
+    std::vector<Request> due;
     for (const Request& request : requests) {
-        files.push_back({request.retrace, std::make_unique<OutputFile>(request.path)});
+        check_whole_file_target(request.path);
+        due.push_back(request);
     }
-    std::stable_sort(files.begin(), files.end(),
-                     [](const Session::PendingFile& a, const Session::PendingFile& b) {
-                         return a.retrace < b.retrace;
-                     });
-    return files;
-}
-
-// Writes and closes, in retrace order, each file due by `retrace`.
-template <typename Write>
-void write_due_files(std::vector<Session::PendingFile>& files, std::uint64_t retrace, Write write) {
-    while (!files.empty() && files.front().retrace <= retrace) {
-        OutputFile& file = *files.front().file;
-        write(file);
-        file.close();
-        files.erase(files.begin());
-    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Request& a, const Request& b) { return a.retrace < b.retrace; });
+    return due;
 }
 
 }  // namespace
@@ -141,14 +131,8 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
     if (options.record_path) {
         recording_.emplace(*options.record_path, pc_.calendar_base(), options.load_state_path);
     }
-    shots_ = open_by_retrace(options.shots);
-    for (const StateSaveRequest& save : options.state_saves) {
-        check_whole_file_target(save.path);
-        state_saves_.push_back(save);
-    }
-    std::stable_sort(
-        state_saves_.begin(), state_saves_.end(),
-        [](const StateSaveRequest& a, const StateSaveRequest& b) { return a.retrace < b.retrace; });
+    shots_ = checked_by_retrace(options.shots);
+    state_saves_ = checked_by_retrace(options.state_saves);
 
     // The game's output goes to standard output unchanged (what a replay prints was printed). A
     // failed write (a closed pipe) stops the run as any output's does.
@@ -351,13 +335,17 @@ void Session::save_due_states(std::uint64_t retrace) {
 }
 
 void Session::save_due_shots(std::uint64_t retrace, const platform::Frame& frame) {
-    write_due_files(shots_, retrace, [&](OutputFile& file) {
+    while (!shots_.empty() && shots_.front().retrace <= retrace) {
+        const std::string& path = shots_.front().path;
+        std::string png;
         try {
-            file.write(encode_frame_png(frame));
+            png = encode_frame_png(frame);
         } catch (const PngError& error) {
-            throw RunError("cannot write " + quoted_input(file.path()) + ": " + error.what());
+            throw RunError("cannot write " + quoted_input(path) + ": " + error.what());
         }
-    });
+        write_whole_file(path, png);
+        shots_.erase(shots_.begin());
+    }
 }
 
 // A session that keeps states follows the sound even without a WAV file: a state carries the

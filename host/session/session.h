@@ -127,12 +127,6 @@ class Session {
         trace_cut_ = std::move(cut);
     }
 
-    // An output file due at a retrace (a shot, a state).
-    struct PendingFile {
-        std::uint64_t retrace;
-        std::unique_ptr<OutputFile> file;
-    };
-
     // The top of a frame-loop pass is a start point when at least this many retraces have passed
     // since the last one: a load replays at most about this many retraces of play.
     static constexpr std::uint64_t kStartPointSpacing = 64;
@@ -176,7 +170,7 @@ class Session {
 
     platform::Pc& pc_;
     KeyScriptPlayer script_;
-    std::vector<PendingFile> shots_;  // by retrace
+    std::vector<ShotRequest> shots_;  // by retrace
     std::optional<std::uint64_t> max_retraces_;
     std::unique_ptr<TraceFile> trace_;
     std::optional<WavWriter> wav_;

@@ -77,7 +77,8 @@ void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const Ke
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
-        throw RunError("cannot write " + quoted_input(folder_.string()) + ": " + error.message());
+        throw RunError("cannot write " + quoted_input(state_path(slot).string()) +
+                       ": cannot make the folder: " + error.message());
     }
     write_whole_file(state_path(slot),
                      std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));

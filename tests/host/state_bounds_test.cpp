@@ -216,35 +216,39 @@ TEST(StateBounds, ASignalEndsAWaitOrAReplay) {
     }
 }
 
-// A save that cannot be written whole (a full disk: here a file size limit far below the state)
-// fails in one line naming the file, and leaves the older file byte for byte and nothing beside.
-TEST(StateBounds, ASaveOnAFullDiskKeepsTheOlderFile) {
+// A file written whole that cannot be (a full disk: here a file size limit far below it) fails in
+// one line naming the file, and leaves the older file byte for byte and nothing beside it: a
+// state and a shot, over an older file and as a new one.
+TEST(StateBounds, AWriteOnAFullDiskKeepsTheOlderFile) {
     write_output_file("state_bounds/full.keys", kWalk);
-    const std::string old_contents = "the player's older state";
+    const std::string old_contents = "the player's older file";
     struct Case {
-        std::string what;
+        std::string what, option;
         bool existed;
     };
-    for (const Case& c : {Case{"over an older state", true}, Case{"a new file", false}}) {
+    const std::vector<Case> cases = {
+        {"a state over an older one", "--save-state 400:full/x", true},
+        {"a new state", "--save-state 400:full/x", false},
+        {"a shot over an older one", "--shot 400:full/x", true},
+        {"a new shot", "--shot 400:full/x", false},
+    };
+    for (const Case& c : cases) {
         const std::string dir = in_folder("full");
         fs::remove_all(dir);
         fs::create_directories(dir);
-        if (c.existed) write_output_file("state_bounds/full/x.state", old_contents);
-        const Timed run =
-            timed_run("--headless --time 1000 --keys full.keys --save-state 400:full/x.state",
-                      "state_bounds_full", "ulimit -f 4;");
+        if (c.existed) write_output_file("state_bounds/full/x", old_contents);
+        const Timed run = timed_run("--headless --time 1000 --keys full.keys " + c.option,
+                                    "state_bounds_full", "ulimit -f 4;");
         EXPECT_EQ(run.result.exit_code, 1) << c.what;
-        EXPECT_EQ(run.result.err, "mrvosk: cannot write 'full/x.state': File too large\n")
-            << c.what;
+        EXPECT_EQ(run.result.err, "mrvosk: cannot write 'full/x': File too large\n") << c.what;
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(dir)) {
             left.push_back(entry.path().filename().string());
         }
-        EXPECT_EQ(left,
-                  c.existed ? std::vector<std::string>{"x.state"} : std::vector<std::string>{})
+        EXPECT_EQ(left, c.existed ? std::vector<std::string>{"x"} : std::vector<std::string>{})
             << c.what;
         if (c.existed) {
-            EXPECT_EQ(read_file(dir + "/x.state"), old_contents);
+            EXPECT_EQ(read_file(dir + "/x"), old_contents) << c.what;
         }
     }
 }

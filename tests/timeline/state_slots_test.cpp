@@ -207,7 +207,13 @@ TEST(StateSlots, AFolderThatCannotBeMadeSaysSo) {
     const fs::path file = fresh_folder("not-a-folder") / "file";
     write_whole_file(file, "x");
     const StateSlots slots(file / "states");
-    EXPECT_THROW(slots.save(1, state_of_run(7, 20), {}), RunError);
+    try {
+        slots.save(1, state_of_run(7, 20), {});
+        ADD_FAILURE() << "saved";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.what(), "cannot write " + quoted_input(slots.state_path(1).string()) +
+                                    ": cannot make the folder: Not a directory");
+    }
 }
 
 // The slot is one file renamed into place: whatever step a save fails at, or is killed at, the
