@@ -13,6 +13,10 @@ set(vosk_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(vosk_generated ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS mrvosk RUNTIME DESTINATION games)
+if(TARGET mrvosk_clip)
+    # The clip encoder the program loads when it records, found from games/ as ../LIBDIR/mrvosk/.
+    install(TARGETS mrvosk_clip LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mrvosk)
+endif()
 install(FILES ${vosk_packaging}/${VOSK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 configure_file(${vosk_packaging}/${VOSK_APP_ID}.metainfo.xml.in

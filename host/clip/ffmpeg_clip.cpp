@@ -483,15 +483,13 @@ void FfmpegClip::release() {
 
 }  // namespace
 
-std::unique_ptr<ClipSink> open_clip(const ClipRequest& request) {
-    const ContainerChoice& choice = choice_for(request.path);
+}  // namespace host
+
+// The clip module's one entry point (clip_module.h): the caller owns the clip it returns.
+extern "C" __attribute__((visibility("default"))) host::ClipSink* mrvosk_open_clip(
+    const host::ClipRequest& request) {
+    const host::ContainerChoice& choice = host::choice_for(request.path);
     // Every failure is one line of ours; the libraries' own chatter (x264's statistics) stays out.
     av_log_set_level(AV_LOG_QUIET);
-    return std::make_unique<FfmpegClip>(request, choice);
+    return new host::FfmpegClip(request, choice);
 }
-
-bool has_video_support() {
-    return true;
-}
-
-}  // namespace host
