@@ -66,8 +66,8 @@ Pc::~Pc() = default;
 bool Pc::bus_cycle(std::uint64_t cost_dots) {
     state_.last_call_was_status_read = false;
     time_->spend(cost_dots);
-    sync();
-    // Almost always nothing waits: the question costs less than the call.
+    // Almost always no retrace is due and nothing waits: the questions cost less than the calls.
+    if (time_->now() >= next_retrace_at_) sync();
     return keyboard_.irq_pending() && deliver_interrupts();
 }
 
