@@ -366,6 +366,73 @@ class PhoneTest(unittest.TestCase):
         self.quit_by_touch()
         self.assert_replays_natively("menus")
 
+    def box(self, selector):
+        return self.js(f"const b = document.querySelector({json.dumps(selector)})"
+                       ".getBoundingClientRect(); return {left: b.left, top: b.top, "
+                       "right: b.right, bottom: b.bottom, width: b.width, height: b.height};")
+
+    def test_touch_mode_gives_the_picture_the_screen_and_the_thumbs_the_controls(self):
+        for orientation, screen in ORIENTATIONS.items():
+            with self.subTest(orientation=orientation):
+                self.open(orientation)
+                picture = self.box("#picture")
+                self.assertEqual(self.box("#panel")["height"], 0, "the panel is folded")
+                self.assertGreater(self.box("#menu")["width"], 0, "behind the menu button")
+                controls = [self.box(f"#touch {c}") for c in ("#pad", "#look", "[data-keys=LShift]",
+                                                               "[aria-label='Quit the game']")]
+                for control in controls:  # every control on the screen, none over the picture
+                    self.assertGreaterEqual(control["top"], 0)
+                    self.assertLessEqual(control["bottom"], screen["height"])
+                    self.assertTrue(control["top"] >= picture["bottom"] - 1
+                                    or control["right"] <= picture["left"] + 1
+                                    or control["left"] >= picture["right"] - 1, control)
+                if orientation == "portrait":
+                    self.assertEqual((picture["top"], picture["width"]), (0, screen["width"]))
+                    for control in controls:
+                        self.assertGreaterEqual(control["top"], screen["height"] * 2 / 3 - 60,
+                                                "the controls where the thumbs rest")
+                else:
+                    self.assertGreaterEqual(picture["height"], 0.9 * screen["height"])
+                # The folded panel keeps the page's heading for those who do not see it.
+                self.assertEqual(self.js("return document.querySelector('h1').textContent"),
+                                 "Mr. Vosk")
+                # Opened, the panel is a sheet with the settings over the standing game.
+                self.tap(self.centre("#menu"))
+                self.assertGreater(self.box("#panel")["height"], 0)
+                self.assertGreater(self.box("#vibration")["width"], 0)
+                self.assert_stands_still(True, "the panel open")
+                self.tap(self.centre("#menu"))
+                self.assertEqual(self.box("#panel")["height"], 0)
+        # A key leaves touch mode: the desktop panel is back, the menu button gone.
+        self.cdp("Input.dispatchKeyEvent", type="keyDown", code="KeyN", key="n")
+        self.cdp("Input.dispatchKeyEvent", type="keyUp", code="KeyN", key="n")
+        self.assertGreater(self.box("#panel")["height"], 0)
+        self.assertEqual(self.box("#menu")["width"], 0)
+
+    def test_controls_fade_or_hide_and_the_picture_stays(self):
+        self.open("portrait")
+        picture = self.box("#picture")
+        for setting, kept, style, value in (
+                ("fade-controls", "controls-faded", "opacity", "0.35"),
+                ("hide-controls", "controls-hidden", "visibility", "hidden")):
+            with self.subTest(setting=setting):
+                side = f"return getComputedStyle(document.querySelector('.touch-side')).{style}"
+                before = self.js(side)
+                self.tap(self.centre("#menu"))
+                self.tap(self.centre(f"#{setting}"))
+                self.tap(self.centre("#menu"))
+                self.assertEqual(self.js(side), value)
+                self.assertEqual(self.box("#picture"), picture, "the picture stays")
+                self.browser.refresh()  # kept for the next visit
+                self.wait_for(lambda: self.js("return window.mrvosk ? mrvosk.state : ''")
+                              == "running")
+                self.assertEqual(self.js(side), value)
+                self.js(f"localStorage.removeItem('mrvosk-{kept}')")
+                self.browser.refresh()
+                self.wait_for(lambda: self.js("return window.mrvosk ? mrvosk.state : ''")
+                              == "running")
+                self.assertEqual(self.js(side), before)
+
     def test_a_press_and_release_given_together_both_arrive(self):
         self.open("portrait")
         self.wait_retrace(40)
@@ -417,6 +484,12 @@ class PhoneTest(unittest.TestCase):
         self.assertEqual(errors, [])
         manifest = self.cdp("Page.getAppManifest")
         self.assertEqual(manifest.get("errors", []), [])
+        parsed = json.loads(manifest["data"])
+        self.assertIn("maskable", [icon["purpose"] for icon in parsed["icons"]])
+        for shot in parsed["screenshots"]:  # each there, of the size the manifest gives
+            size = self.js(f"const i = new Image(); i.src = {json.dumps(shot['src'])}; "
+                           "return i.decode().then(() => `${i.naturalWidth}x${i.naturalHeight}`)")
+            self.assertEqual(size, shot["sizes"])
         self.wait_for(lambda: self.js("return !!navigator.serviceWorker.controller"),
                       "the service worker")
         # A server of its own for a copy of the page, stopped under it.
