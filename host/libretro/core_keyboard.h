@@ -30,10 +30,18 @@ class CoreKeyboard {
     std::vector<ScanBytes> take_retrace(std::span<const KeyUsage> polled,
                                         std::span<const KeyUsage> pads);
 
+    // The events not yet taken count as played (a copy whose state was just loaded played them):
+    // they say what the callback holds, and send nothing.
+    void skip_events();
+
     const std::vector<KeyUsage>& held_keys() const { return keyboard_.held_keys(); }
     void set_held_keys(std::vector<KeyUsage> keys) { keyboard_.set_held_keys(std::move(keys)); }
 
   private:
+    // The events this retrace plays, taken from the queue.
+    std::vector<KeyChange> take_events();
+    void note_event(const KeyChange& event);
+
     std::mutex events_mutex_;
     std::vector<KeyChange> events_;
     // Keys down by the callback's events; the frontend's, not the machine's, so no state has it.

@@ -7,6 +7,7 @@
 // the retro_ calls inside each copy, so two copies share nothing.
 #include <libretro.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "host/libretro/controller_types.h"
 #include "host/libretro/core_game.h"
 #include "host/libretro/core_keyboard.h"
+#include "host/libretro/other_copies.h"
 #include "host/libretro/retro_keys.h"
 #include "host/libretro/retro_pad.h"
 #include "host/libretro/state_buffer.h"
@@ -42,6 +44,11 @@ host::libretro::CoreKeyboard keyboard;
 host::GamepadKeys pad_keys;
 host::libretro::PortPlay port_play = host::libretro::PortPlay::keyboard;
 bool shutdown_asked = false;
+// The buffers the state was saved into since the last run or load (a frontend may save one
+// retrace twice, for run-ahead and for rewind); and the copy this one hands its key events to
+// (other_copies.h).
+std::vector<const void*> saved_into;
+host::libretro::Leader leader;
 
 constexpr unsigned kWidth = platform::Frame::kWidth;
 constexpr unsigned kHeight = platform::Frame::kHeight;
@@ -106,10 +113,15 @@ bool start_game() {
     return true;
 }
 
-void on_key(bool down, unsigned retro_key, std::uint32_t, std::uint16_t) {
+void take_key_event(bool down, unsigned retro_key) {
     if (const auto usage = host::libretro::usage_of_retro_key(retro_key)) {
         keyboard.key_event(*usage, down);
     }
+}
+
+void on_key(bool down, unsigned retro_key, std::uint32_t, std::uint16_t) {
+    if (const host::libretro::KeyEventEntry lead = leader.key_event()) lead(down, retro_key);
+    take_key_event(down, retro_key);
 }
 
 std::int16_t port_state(unsigned device, unsigned index, unsigned id) {
@@ -168,6 +180,14 @@ void play_sound(std::span<const std::int16_t> stereo) {
 
 extern "C" {
 
+// For the other copies of the core in this process (other_copies.h).
+RETRO_API bool mrvosk_libretro_saved_into(const void* buffer) {
+    return buffer != nullptr && std::ranges::find(saved_into, buffer) != saved_into.end();
+}
+RETRO_API void mrvosk_libretro_key_event(bool down, unsigned retro_key) {
+    take_key_event(down, retro_key);
+}
+
 RETRO_API unsigned retro_api_version() {
     return RETRO_API_VERSION;
 }
@@ -201,6 +221,7 @@ RETRO_API void retro_set_input_state(retro_input_state_t callback) {
 RETRO_API void retro_init() {}
 RETRO_API void retro_deinit() {
     game.reset();
+    leader.follow_nobody();
 }
 
 RETRO_API void retro_get_system_info(retro_system_info* info) {
@@ -232,11 +253,13 @@ RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) 
 }
 
 RETRO_API void retro_reset() {
+    saved_into.clear();
     game.reset();
     start_game();
 }
 
 RETRO_API void retro_run() {
+    saved_into.clear();
     const std::vector<host::ScanBytes> keys = read_input();
     if (game == nullptr) return;
     const bool wanted = frame_wanted();
@@ -268,6 +291,7 @@ RETRO_API bool retro_serialize(void* data, std::size_t size) {
         const std::span<const std::uint8_t> state = game->save_state();
         if (host::libretro::write_state_buffer(state, keyboard.held_keys(),
                                                {static_cast<std::uint8_t*>(data), size})) {
+            saved_into.push_back(data);
             return true;
         }
         log_line(RETRO_LOG_ERROR, "the state (" + std::to_string(state.size()) +
@@ -279,6 +303,7 @@ RETRO_API bool retro_serialize(void* data, std::size_t size) {
 }
 
 RETRO_API bool retro_unserialize(const void* data, std::size_t size) {
+    saved_into.clear();
     if (game == nullptr) return false;
     const auto buffer =
         host::libretro::read_state_buffer({static_cast<const std::uint8_t*>(data), size});
@@ -293,6 +318,10 @@ RETRO_API bool retro_unserialize(const void* data, std::size_t size) {
         return false;
     }
     keyboard.set_held_keys(buffer->held_keys);
+    leader.follow_the_saver_of(data);
+    // What this copy heard since its last run went to the leader too, which played it in the
+    // retrace just loaded.
+    if (leader.key_event() != nullptr) keyboard.skip_events();
     return true;
 }
 
@@ -327,6 +356,8 @@ RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, std::si
 }
 
 RETRO_API void retro_unload_game() {
+    saved_into.clear();
+    leader.follow_nobody();
     game.reset();
 }
 

@@ -34,13 +34,17 @@ TEST(RetroKeys, EveryKeyOfThePcKeyboardHasOneRetroKey) {
     EXPECT_EQ(retro_key_of_usage(kShift), unsigned{RETROK_LSHIFT});
 }
 
-TEST(CoreKeyboard, EventsKeepTheirOrderAndATapWithinOneFrameStillArrives) {
+// A tap within one frame is down for one retrace, and what came after it waits in order.
+TEST(CoreKeyboard, EventsKeepTheirOrderAndATapWithinOneFrameIsDownForOneRetrace) {
     CoreKeyboard keyboard;
     keyboard.key_event(kW, true);
     keyboard.key_event(kA, true);
     keyboard.key_event(kA, false);
-    EXPECT_EQ(keyboard.take_retrace({}, {}), (std::vector<ScanBytes>{{0x11}, {0x1E}, {0x9E}}));
-    EXPECT_EQ(keyboard.held_keys(), std::vector<KeyUsage>{kW});
+    keyboard.key_event(kW, false);
+    keyboard.key_event(kShift, true);
+    EXPECT_EQ(keyboard.take_retrace({}, {}), (std::vector<ScanBytes>{{0x11}, {0x1E}}));
+    EXPECT_EQ(keyboard.take_retrace({}, {}), (std::vector<ScanBytes>{{0x9E}, {0x91}, {0x2A}}));
+    EXPECT_EQ(keyboard.held_keys(), std::vector<KeyUsage>{kShift});
     EXPECT_TRUE(keyboard.take_retrace({}, {}).empty()) << "a held key is not sent again";
 }
 
@@ -71,6 +75,23 @@ TEST(CoreKeyboard, GoingBackToAStatePutsBackWhatTheMachineWasTold) {
     EXPECT_EQ(keyboard.take_retrace(w, {}), (std::vector<ScanBytes>{{0x11}}));
     keyboard.set_held_keys(before);
     EXPECT_EQ(keyboard.take_retrace(w, {}), (std::vector<ScanBytes>{{0x11}}));
+}
+
+// A second copy given its leader's state skips what it heard since, which the leader played:
+// nothing is sent again, Pause included, and a key held by the callback stays held.
+TEST(CoreKeyboard, SkippedEventsSendNothingAndKeepWhatTheCallbackHolds) {
+    CoreKeyboard keyboard;
+    keyboard.set_held_keys({kW});
+    keyboard.key_event(kW, true);
+    keyboard.key_event(0x48, true);
+    keyboard.key_event(0x48, false);
+    keyboard.skip_events();
+    EXPECT_TRUE(keyboard.take_retrace({}, {}).empty());
+    EXPECT_EQ(keyboard.held_keys(), std::vector<KeyUsage>{kW});
+    keyboard.key_event(kW, false);
+    keyboard.skip_events();
+    EXPECT_EQ(keyboard.take_retrace({}, {}), (std::vector<ScanBytes>{{0x91}}))
+        << "the callback holds W no more";
 }
 
 TEST(CoreKeyboard, PauseIsSentOnItsPressOnly) {

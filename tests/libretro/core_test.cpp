@@ -414,6 +414,57 @@ TEST(LibretroStates, RunAheadOfOneFrameKeepsTheStraightRun) {
     }
 }
 
+// RetroArch's run-ahead in a second instance: each frame the first copy runs for real, unseen,
+// and the second copy runs the frame that is shown, one retrace ahead; whenever the polled input
+// changes (here: every frame, or never after the start, as with keys heard by callback alone),
+// the first copy's state goes into the second. The keyboard callback is the second copy's alone.
+// The shortest tap, down and up within one frame, which RetroArch's polled keyboard never shows,
+// still leaves the title and level screens, as a key held for one retrace does, in the game (the
+// first copy) and in the frames shown.
+TEST(LibretroStates, KeysTheSecondInstanceHearsReachTheGameAndThePicture) {
+    const std::string walk =
+        "330 down D\n331 down LShift\n420 up LShift\n430 up D\n"
+        "440 down Up\n470 up Up\n560 down Esc\n563 up Esc\n";
+    const std::string taps = "150 down V\n150 up V\n300 down V\n300 up V\n" + walk;
+    const acceptance::GameRun native =
+        acceptance::play({.tag = test_tag("taps"),
+                          .keys = "150 down V\n151 up V\n300 down V\n301 up V\n" + walk,
+                          .shots = kShots});
+    ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
+    const std::vector<KeyPress> script = key_presses(taps);
+
+    for (const bool load_every_frame : {true, false}) {
+        const std::string name = load_every_frame ? "every_frame" : "once";
+        Frontend real = core_copy("core_first_instance_" + name + ".so", 1000);
+        Frontend ahead = core_copy("core_second_instance_" + name + ".so", 1000);
+        real.run_script_to(script, 140);
+        real.set_showing(false);
+        std::map<int, std::vector<std::uint8_t>> shown;
+        for (std::uint64_t frame = 141; frame <= 345; ++frame) {
+            real.run();
+            if (load_every_frame || frame == 141) {
+                ASSERT_TRUE(ahead.unserialize(real.serialize())) << "frame " << frame;
+                ahead.rewind_runs_to(frame);
+            }
+            for (const KeyPress& press : script) {
+                if (press.retrace == frame + 1) ahead.key_event(press.retro_key, press.down);
+            }
+            ahead.run();
+            shown[static_cast<int>(frame + 1)] = rgb_of(ahead.picture());
+        }
+        for (int shot : {250, 306, 341, 342}) {
+            EXPECT_TRUE(shown.at(shot) == native.shots.at(shot).rgb)
+                << "shown at retrace " << shot << ", loaded " << name;
+        }
+        real.set_showing(true);
+        real.run_script_to(script, 555);
+        EXPECT_TRUE(rgb_of(real.picture()) == native.shots.at(555).rgb) << "loaded " << name;
+        EXPECT_FALSE(ahead.shutdown_asked());
+        real.run_script_to(script, 600);
+        EXPECT_TRUE(real.shutdown_asked()) << "Esc, heard by the first copy itself now";
+    }
+}
+
 // A buffer cut short, a state file with a byte changed, a trailer that is not the core's, all
 // zeros: refused, and the game goes on as if nothing had been asked; in a core that has saved
 // states of its own and in one that never saved (where a buffer of zeros once matched the empty

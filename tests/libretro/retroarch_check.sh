@@ -11,7 +11,10 @@
 #      --max-frames; the screenshot it saves at the end is the headless --shot of that retrace
 #      (with the same keys), pixel for pixel;
 #   2. with rewind and a run-ahead of one frame (in a second instance of the core) switched on,
-#      it runs and ends cleanly, and shows the same picture.
+#      it runs and ends cleanly, and shows the same picture;
+#   3. with that run-ahead, the shortest tap of a key (xdotool's) leaves the title: RetroArch
+#      hears it by the second instance's keyboard callback alone, and its polled keyboard never
+#      shows it.
 set -euo pipefail
 build=$1
 mrvosk=$2
@@ -59,7 +62,9 @@ printf '%s\n' '150 down Space' '153 up Space' '300 down Space' '303 up Space' '3
     '563 up Esc' >"$out/play.keys"
 
 # retroarch_run NAME FRAMES CONTENT [CONFIG LINE...]: runs the core for FRAMES frames, saving
-# NAME.png; CONTENT is a key script or "" for none.
+# NAME.png; CONTENT is a key script or "" for none. $beside, when set, is a command run beside
+# RetroArch on its X display (a player's hands).
+beside=""
 retroarch_run() {
     local name=$1 frames=$2 content=$3
     shift 3
@@ -71,6 +76,7 @@ retroarch_run() {
     if ! env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR TMPDIR="$out/tmp-$name" HOME="$out" \
         MRVOSK_TIME=1000 MRVOSK_BUILD="$build" "${preload[@]}" timeout 120 \
         xvfb-run -a -s '-screen 0 1024x768x24' \
+        bash -c '[ -z "$1" ] || bash -c "$1" & shift; exec "$@"' beside "$beside" \
         "$play_retroarch" --config="$out/$name.cfg" ${content:+"$content"} --max-frames="$frames" \
         --max-frames-ss --max-frames-ss-path="$out/$name.png" -v >"$out/$name.log" 2>&1; then
         tail -20 "$out/$name.log" >&2
@@ -143,4 +149,30 @@ grep -q 'Initializing rewind buffer' "$out/rewind_run_ahead.log" || fail "rewind
 native_shot 400 "$out/play.keys"
 same_pixels "$out/rewind_run_ahead.png" "$out/native_400.png" ||
     fail "with rewind and run-ahead the picture is not the native one"
+
+# A tap a second after the game has started, in the title (which waits for a key). What is shown
+# comes from the second instance, which plays the keys it hears too, so the game itself (the first
+# instance) is looked at in its state, which RetroArch saves on the way out: its file holds the
+# core's buffer as the block "MEM " (a 4-byte length after the name), and the core's buffer holds
+# the state file from its first byte, its length at the start of the 69-byte trailer.
+printf '# nothing but the game\n' >"$out/tap.keys"
+beside="for _ in \$(seq 600); do grep -q 'Hello world!' '$out/tap_run_ahead.log' && break; sleep 0.1; done
+sleep 1; xdotool search --sync --class retroarch windowfocus --sync key v"
+retroarch_run tap_run_ahead 700 "$out/tap.keys" 'vrr_runloop_enable = "true"' \
+    'run_ahead_enabled = "true"' 'run_ahead_frames = "1"' 'run_ahead_secondary_instance = "true"' \
+    'savestate_auto_save = "true"' 'savestate_file_compression = "false"'
+beside=""
+[ -f "$out/tap.state.auto" ] || fail "RetroArch saved no state on the way out"
+python3 -c 'import sys
+saved = open(sys.argv[1], "rb").read()
+at = saved.index(b"MEM ")
+buffer = saved[at + 8:at + 8 + int.from_bytes(saved[at + 4:at + 8], "little")]
+length = int.from_bytes(buffer[-69:-65], "little")
+open(sys.argv[2], "wb").write(buffer[:length])' "$out/tap.state.auto" "$out/tap.state"
+native_shot 800
+"$mrvosk" --headless --load-state "$out/tap.state" --max-retraces 801 \
+    --shot "800:$out/tap_800.png" >/dev/null 2>&1 || true
+[ -f "$out/tap_800.png" ] || fail "the state RetroArch saved does not play on"
+same_pixels "$out/tap_800.png" "$out/native_800.png" &&
+    fail "a tap with run-ahead in a second instance did not leave the title"
 echo "retroarch_check: all good"

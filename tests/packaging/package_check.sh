@@ -60,9 +60,11 @@ libretro)
     ! files "$pkg"/build/mrvosk_*.deb | grep -q libretro || fail "the game's package holds the core"
     dpkg-deb -f "$pkg"/build/libretro-mrvosk_*.deb Enhances | grep -qx retroarch ||
         fail "libretro-mrvosk does not say it enhances retroarch"
-    # Only the libretro calls leave the core.
+    # Only the libretro calls leave the core, and the two its other copies in one process make
+    # (host/libretro/other_copies.h).
     exported=$(nm -D --defined-only "$prefix/lib/$triplet/libretro/mrvosk_libretro.so" |
-        awk '{ print $3 }' | grep -v '^retro_' || true)
+        awk '{ print $3 }' | grep -v -e '^retro_' -e '^mrvosk_libretro_saved_into$' \
+            -e '^mrvosk_libretro_key_event$' || true)
     [ -z "$exported" ] || fail "the core exports more than the retro_ calls:" $exported
     for field in 'display_name = "Mr. Vosk"' 'license = "MIT"' 'supports_no_game = "true"'; do
         grep -qxF "$field" "$share/libretro/info/mrvosk_libretro.info" || fail "the info file lacks $field"
