@@ -21,6 +21,7 @@
 #include "host/libretro/controller_types.h"
 #include "host/libretro/core_game.h"
 #include "host/libretro/core_keyboard.h"
+#include "host/libretro/core_options.h"
 #include "host/libretro/other_copies.h"
 #include "host/libretro/retro_keys.h"
 #include "host/libretro/retro_pad.h"
@@ -43,6 +44,7 @@ std::unique_ptr<CoreGame> game;
 host::libretro::CoreKeyboard keyboard;
 host::GamepadKeys pad_keys;
 host::libretro::PortPlay port_play = host::libretro::PortPlay::keyboard;
+host::libretro::CoreOptions options_set;
 bool shutdown_asked = false;
 // The buffers the state was saved into since the last run or load (a frontend may save one
 // retrace twice, for run-ahead and for rewind); and the copy this one hands its key events to
@@ -93,14 +95,24 @@ void read_fixed_calendar() {
     fixed_calendar = seconds;
 }
 
+host::libretro::CoreOptions read_options_set() {
+    return host::libretro::read_core_options([](const char* key) -> const char* {
+        retro_variable variable{key, nullptr};
+        return environment(RETRO_ENVIRONMENT_GET_VARIABLE, &variable) ? variable.value : nullptr;
+    });
+}
+
+// MRVOSK_TIME wins over the maze seed option, as it is there for runs that must repeat.
 host::Options core_options() {
     host::Options options;
     options.keys_path = key_script_path;
-    options.calendar_time = fixed_calendar.value_or(static_cast<std::int64_t>(std::time(nullptr)));
+    options.calendar_time = fixed_calendar.value_or(
+        options_set.maze_seed.value_or(static_cast<std::int64_t>(std::time(nullptr))));
     return options;
 }
 
 bool start_game() {
+    options_set = read_options_set();
     try {
         const host::Options options = core_options();
         game = std::make_unique<CoreGame>(options, host::read_key_script(options), log_game_text);
@@ -165,7 +177,13 @@ bool frame_wanted() {
     return (enabled & 1) != 0;
 }
 
+// Without sound the frontend still gets the samples' count, in silence, for its timing.
 void play_sound(std::span<const std::int16_t> stereo) {
+    static std::vector<std::int16_t> silence;
+    if (!options_set.sound) {
+        silence.assign(stereo.size(), 0);
+        stereo = silence;
+    }
     std::size_t frames = stereo.size() / 2;
     const std::int16_t* data = stereo.data();
     while (frames > 0) {
@@ -198,6 +216,8 @@ RETRO_API void retro_set_environment(retro_environment_t callback) {
     environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
     environment(RETRO_ENVIRONMENT_SET_CONTROLLER_INFO,
                 const_cast<retro_controller_info*>(host::libretro::controller_info()));
+    environment(RETRO_ENVIRONMENT_SET_VARIABLES,
+                const_cast<retro_variable*>(host::libretro::option_variables().data()));
     // RetroArch also calls this with a lesser environment of its own when it only looks the core
     // up; a log it once gave is kept.
     retro_log_callback log{};
@@ -260,6 +280,11 @@ RETRO_API void retro_reset() {
 
 RETRO_API void retro_run() {
     saved_into.clear();
+    // The sound changes at once, the maze seed at the next start.
+    bool options_changed = false;
+    if (environment(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &options_changed) && options_changed) {
+        options_set.sound = read_options_set().sound;
+    }
     const std::vector<host::ScanBytes> keys = read_input();
     if (game == nullptr) return;
     const bool wanted = frame_wanted();

@@ -226,6 +226,65 @@ TEST(LibretroCore, OffersTheKeyboardAndTheRetroPadAndNamesThePadsActions) {
     EXPECT_EQ(buttons[RETRO_DEVICE_ID_JOYPAD_UP], "Walk up (W)");
 }
 
+// The maze seed as RetroArch's Core Options menu sets it: a fixed seed starts the game of that
+// calendar time (as --time does), and a new seed waits for the next start.
+TEST(LibretroCore, TheMazeSeedOptionStartsTheGameOfThatTime) {
+    const std::string screens =
+        "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
+        "560 down Esc\n563 up Esc\n";
+    const auto native = [&](std::int64_t time) {
+        return acceptance::play({.tag = test_tag("seed_" + std::to_string(time)),
+                                 .keys = screens,
+                                 .time = time,
+                                 .shots = {306, 320}});
+    };
+    const acceptance::GameRun at_42 = native(42), at_7 = native(7);
+    ASSERT_NE(at_42.shots.at(306).rgb, at_7.shots.at(306).rgb) << "two seeds, two mazes";
+
+    Frontend core(VOSK_LIBRETRO_CORE, std::string(VOSK_TEST_OUTPUT) + "/libretro/core_seed.so",
+                  std::nullopt, {{"mrvosk_maze_seed", "42"}});
+    EXPECT_TRUE(core.option_choices()
+                    .at("mrvosk_maze_seed")
+                    .starts_with("Maze seed (at the next start); now|1|2|"));
+    const std::vector<KeyPress> script = key_presses(screens);
+    core.run_script_to(script, 306);
+    EXPECT_TRUE(rgb_of(core.picture()) == at_42.shots.at(306).rgb);
+    core.set_option("mrvosk_maze_seed", "7");
+    core.run_script_to(script, 320);
+    EXPECT_TRUE(rgb_of(core.picture()) == at_42.shots.at(320).rgb) << "not before the next start";
+    core.reset();
+    core.run_script_to(script, 306);
+    EXPECT_TRUE(rgb_of(core.picture()) == at_7.shots.at(306).rgb);
+}
+
+// Sound off sends silence, as many samples as the sound would have (the frontend's timing holds);
+// on again, the speaker is heard as it would have been.
+TEST(LibretroCore, TheSoundOptionSilencesTheSpeaker) {
+    Frontend core(VOSK_LIBRETRO_CORE, std::string(VOSK_TEST_OUTPUT) + "/libretro/core_mute.so",
+                  1000, {{"mrvosk_sound", "off"}});
+    EXPECT_EQ(core.option_choices().at("mrvosk_sound"), "Sound (the PC speaker); on|off");
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    const std::vector<std::int16_t>& native = native_run().sound;
+    core.run_script_to(script, 484);
+    const std::size_t switched = core.sound().size() / 2;
+    ASSERT_LE(switched, native.size());
+    EXPECT_TRUE(std::all_of(core.sound().begin(), core.sound().end(),
+                            [](std::int16_t sample) { return sample == 0; }));
+    EXPECT_TRUE(std::any_of(native.begin() + 48000 * 6, native.begin() + switched,
+                            [](std::int16_t sample) { return std::abs(sample) > 1000; }))
+        << "the sequence started before the switch";
+    core.set_option("mrvosk_sound", "on");
+    core.run_script_to(script, 540);
+    ASSERT_LE(core.sound().size() / 2, native.size());
+    std::size_t differing = 0, loud = 0;
+    for (std::size_t i = switched; i < core.sound().size() / 2; ++i) {
+        if (core.sound()[2 * i] != native[i] || core.sound()[2 * i + 1] != native[i]) ++differing;
+        if (std::abs(native[i]) > 1000) ++loud;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(loud, 0u) << "the compared sound has the sequence in it";
+}
+
 // RetroArch's reset starts the game again from power-on, with the calendar it was loaded with.
 TEST(LibretroCore, ResetStartsTheSameGameAgain) {
     const std::vector<KeyPress> script = key_presses(kPlay);

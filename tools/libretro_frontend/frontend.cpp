@@ -64,8 +64,10 @@ std::vector<KeyPress> key_presses(const std::string& script) {
     return presses;
 }
 
-Frontend::Frontend(const std::string& core, const std::string& copy, std::int64_t calendar_time)
-    : calls_(new Calls{}) {
+Frontend::Frontend(const std::string& core, const std::string& copy,
+                   std::optional<std::int64_t> calendar_time,
+                   std::map<std::string, std::string> options)
+    : calls_(new Calls{}), options_(std::move(options)) {
     std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
     std::filesystem::copy_file(core, copy, std::filesystem::copy_options::overwrite_existing);
     library_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -95,7 +97,7 @@ Frontend::Frontend(const std::string& core, const std::string& copy, std::int64_
     calls_->set_input_state(input_state);
     calls_->init();
     if (!no_game_) throw std::runtime_error("the core does not start without content");
-    ::setenv("MRVOSK_TIME", std::to_string(calendar_time).c_str(), 1);
+    if (calendar_time) ::setenv("MRVOSK_TIME", std::to_string(*calendar_time).c_str(), 1);
     const bool loaded = calls_->load_game(nullptr);
     ::unsetenv("MRVOSK_TIME");
     if (!loaded) throw std::runtime_error("the core did not start the game");
@@ -139,6 +141,21 @@ bool Frontend::environment(unsigned command, void* data) {
             }
             return true;
         }
+        case RETRO_ENVIRONMENT_SET_VARIABLES:
+            self.option_choices_.clear();
+            for (auto* v = static_cast<const retro_variable*>(data); v->key != nullptr; ++v) {
+                self.option_choices_[v->key] = v->value;
+            }
+            return true;
+        case RETRO_ENVIRONMENT_GET_VARIABLE: {
+            auto* variable = static_cast<retro_variable*>(data);
+            const auto it = self.options_.find(variable->key);
+            variable->value = it == self.options_.end() ? nullptr : it->second.c_str();
+            return variable->value != nullptr;
+        }
+        case RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE:
+            *static_cast<bool*>(data) = std::exchange(self.options_changed_, false);
+            return true;
         case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
             *static_cast<int*>(data) = self.showing_ ? 3 : 2;
             return true;
@@ -198,6 +215,11 @@ void Frontend::run() {
     Current in(this);
     calls_->run();
     ++runs_;
+}
+
+void Frontend::set_option(const std::string& key, const std::string& value) {
+    options_[key] = value;
+    options_changed_ = true;
 }
 
 void Frontend::set_controller(unsigned device) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -39,8 +40,11 @@ std::vector<KeyPress> key_presses(const std::string& script);
 class Frontend {
   public:
     // Loads a copy of `core` at `copy` (a path of its own for each instance). The game's calendar
-    // is `calendar_time` (MRVOSK_TIME). Port 1 is then a plain RetroPad, as RetroArch makes it.
-    Frontend(const std::string& core, const std::string& copy, std::int64_t calendar_time);
+    // is `calendar_time` (MRVOSK_TIME), or left to the core; `options` are the core options set
+    // (RETRO_ENVIRONMENT_GET_VARIABLE). Port 1 is then a plain RetroPad, as RetroArch makes it.
+    Frontend(const std::string& core, const std::string& copy,
+             std::optional<std::int64_t> calendar_time,
+             std::map<std::string, std::string> options = {});
     ~Frontend();
     Frontend(const Frontend&) = delete;
     Frontend& operator=(const Frontend&) = delete;
@@ -54,6 +58,10 @@ class Frontend {
     void set_axis(unsigned index, unsigned id, std::int16_t value) { axes_[{index, id}] = value; }
     // retro_set_controller_port_device for port 1, as a player's pick of its Device Type.
     void set_controller(unsigned device);
+    // A core option changed, as from RetroArch's menu (RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE).
+    void set_option(const std::string& key, const std::string& value);
+    // The core's options and their choices (RETRO_ENVIRONMENT_SET_VARIABLES), by key.
+    const std::map<std::string, std::string>& option_choices() const { return option_choices_; }
     // Whether the frontend will show the next frames (RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE).
     void set_showing(bool showing) { showing_ = showing; }
 
@@ -109,6 +117,9 @@ class Frontend {
     std::vector<std::int16_t> sound_;
     std::vector<Descriptor> descriptors_;
     std::vector<ControllerType> controller_types_;
+    std::map<std::string, std::string> options_;
+    std::map<std::string, std::string> option_choices_;
+    bool options_changed_ = false;
     bool shutdown_asked_ = false;
     bool duplicate_ = false;
     bool no_game_ = false;
