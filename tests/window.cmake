@@ -27,3 +27,15 @@ add_test(NAME window.pause_sleeps_with_a_pad_plugged_in
 set_tests_properties(window.pause_sleeps_with_a_pad_plugged_in PROPERTIES TIMEOUT 60
     ENVIRONMENT "VOSK_TEST_VIDEO_DRIVER=x11;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/window/lsan.supp:print_suppressions=0"
     FAIL_REGULAR_EXPRESSION "SKIPPED;\\] 0 tests")
+# F11 records what the window shows, a pause included, as a clip that plays at the exact rate
+# and 4:3, without the window's REC mark in it (about 10 s).
+if(VOSK_VIDEO)
+    vosk_external_tools(have_ffmpeg "The window's clip check" ffmpeg ffprobe bc)
+    if(have_ffmpeg)
+        add_test(NAME window.f11_records_what_the_window_shows
+            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+                ${CMAKE_CURRENT_SOURCE_DIR}/window/clip_check.sh $<TARGET_FILE:mrvosk>
+                ${CMAKE_CURRENT_BINARY_DIR}/output/clip-check)
+        set_tests_properties(window.f11_records_what_the_window_shows PROPERTIES TIMEOUT 120)
+    endif()
+endif()

@@ -62,7 +62,7 @@ const std::vector<ContainerChoice>& container_choices() {
          "mp4",
          "libx264",
          AV_PIX_FMT_YUV420P,
-         {{"preset", "veryfast"}, {"crf", "12"}},
+         {{"preset", "superfast"}, {"crf", "12"}},
          "aac",
          128'000},
         {".webm",
@@ -147,6 +147,7 @@ class FfmpegClip final : public ClipSink {
     AVPacket* packet_ = nullptr;
     SwsContext* convert_ = nullptr;
     std::vector<std::uint32_t> enlarged_;
+    decltype(platform::Frame::pixels) previous_{};
 
     std::int64_t frames_ = 0;
     std::int64_t samples_sent_ = 0;
@@ -341,7 +342,12 @@ void FfmpegClip::open_audio(const ContainerChoice& choice) {
 }
 
 void FfmpegClip::fill_picture(const platform::Frame& frame) {
+    // make_writable keeps the picture (copying it when the encoder still holds it), and the game
+    // shows every picture for two retraces or more: one that has not changed is not converted
+    // again (a fifth of the time of an .mp4).
     check(av_frame_make_writable(picture_), "out of memory");
+    if (frames_ > 0 && frame.pixels == previous_) return;
+    previous_ = frame.pixels;
     const std::uint32_t* source = frame.pixels.data();
     const int width = video_->width;
     if (scale_ > 1) {

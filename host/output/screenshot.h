@@ -28,6 +28,18 @@ struct ScreenshotEnvironment {
 };
 std::optional<std::filesystem::path> screenshot_folder(const ScreenshotEnvironment& environment);
 
+// The folder a user-dirs.dirs variable names (XDG_VIDEOS_DIR, say), as above.
+std::optional<std::filesystem::path> folder_in_user_dirs(std::string_view text,
+                                                         std::string_view variable,
+                                                         const std::string& home);
+
+// Where F11 records a clip: the user's videos folder (XDG_VIDEOS_DIR) when it exists, else the
+// data folder, as for screenshots.
+std::optional<std::filesystem::path> clip_folder(const ScreenshotEnvironment& environment);
+// A new clip's path, mrvosk-YYYYMMDD-HHMMSS.EXTENSION (-2, -3, ... when taken), in the clip
+// folder of this process's environment, made if needed. Throws RunError with the reason.
+std::filesystem::path new_clip_path(std::string_view extension);
+
 // Saves the frame as mrvosk-YYYYMMDD-HHMMSS.png (-2, -3, ... when taken) in the screenshot
 // folder, making the data folder if needed; returns the file's path. Throws RunError with the
 // reason of the step that failed.

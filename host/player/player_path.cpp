@@ -11,12 +11,15 @@ namespace {
 
 constexpr KeyUsage kEnter = 0x28;
 constexpr KeyUsage kKeypadEnter = 0x58;
+constexpr KeyUsage kF11 = 0x44;
 constexpr KeyUsage kF12 = 0x45;
 
 constexpr std::array kWindowKeys = {
     FrontEndKey{kEnter, true, FrontEndAction::toggle_fullscreen, "Alt+Enter", "fullscreen on, off"},
     FrontEndKey{kKeypadEnter, true, FrontEndAction::toggle_fullscreen},
     FrontEndKey{kF12, false, FrontEndAction::save_screenshot, "F12", "save a screenshot (PNG)"},
+    FrontEndKey{kF11, false, FrontEndAction::record_clip, "F11",
+                "start recording a clip (MP4), and end it"},
 };
 
 // Pause and frame advance act while the machine stands still, and so do a quick save and the

@@ -41,7 +41,7 @@
 namespace host {
 
 // What a front end does itself when one of its own keys is pressed.
-enum class FrontEndAction { toggle_fullscreen, save_screenshot };
+enum class FrontEndAction { toggle_fullscreen, save_screenshot, record_clip };
 
 // A key a front end keeps for itself, pressed alone or with an Alt held.
 struct FrontEndKey {
@@ -54,7 +54,8 @@ struct FrontEndKey {
     std::string_view help = {};
 };
 
-// The window's own keys: Alt+Enter (either Enter) for fullscreen, F12 for a screenshot.
+// The window's own keys: Alt+Enter (either Enter) for fullscreen, F12 for a screenshot, F11 to
+// start and stop recording a clip.
 std::span<const FrontEndKey> window_keys();
 
 // What a key event was to the path.

@@ -10,6 +10,7 @@
 #include "host/base/stop_request.h"
 #include "host/output/screenshot.h"
 #include "host/picture/pause_overlay.h"
+#include "host/picture/recording_mark.h"
 #include "host/sdl/display_lost.h"
 
 namespace host {
@@ -64,6 +65,8 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+    // A clip still recording when the window closes is kept.
+    stop_recording();
     pc_.time().set_wait_listener(nullptr);
     settings_.save(display_.placement());
 }
@@ -78,7 +81,63 @@ void WindowFrontEnd::own_key(FrontEndAction action) {
             return display_.toggle_fullscreen();
         case FrontEndAction::save_screenshot:
             return save_screenshot();
+        case FrontEndAction::record_clip:
+            return toggle_recording();
     }
+}
+
+// A clip for sharing: H.264 and AAC, each pixel 2 x 2, so that the colour planes at half size
+// keep single pixels apart.
+constexpr std::string_view kClipExtension = ".mp4";
+constexpr int kClipScale = 2;
+
+void WindowFrontEnd::toggle_recording() {
+    if (clip_) return stop_recording();
+    try {
+        const std::filesystem::path path = new_clip_path(kClipExtension);
+        clip_ = std::make_unique<LiveClip>(open_clip({path.string(), kClipScale}), Clock::now());
+        clip_path_ = path.string();
+        std::fprintf(stderr, "mrvosk: recording a clip to %s (F11 ends it)\n", clip_path_.c_str());
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "mrvosk: cannot record a clip: %s\n", error.what());
+    }
+    display_.invalidate();
+}
+
+void WindowFrontEnd::stop_recording() {
+    if (!clip_) return;
+    try {
+        clip_->catch_up(Clock::now());
+        clip_->finish();
+        std::fprintf(stderr, "mrvosk: clip saved to %s\n", clip_path_.c_str());
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+    }
+    clip_.reset();
+    display_.invalidate();
+}
+
+void WindowFrontEnd::show(const platform::Frame& picture, bool played) {
+    if (!clip_) return display_.show(picture);
+    const Clock::time_point now = Clock::now();
+    if (played && path_.sound_on()) {
+        const platform::PitSpeaker& speaker = pc_.speaker();
+        clip_->played(picture, clip_changes_, clip_until_dots_, speaker.sounding(),
+                      speaker.divisor(), now);
+    } else {
+        clip_->shown(picture, now);
+    }
+    clip_changes_.clear();
+    if (const std::optional<std::string> failure = clip_->failure()) {
+        std::fprintf(stderr, "mrvosk: the clip stopped: %s\n", failure->c_str());
+        clip_.reset();
+        display_.invalidate();
+        return display_.show(picture);
+    }
+    // The mark goes on a picture of the window's own, so the display redraws it whole.
+    marked_ = with_recording_mark(picture);
+    display_.invalidate();
+    display_.show(marked_);
 }
 
 void WindowFrontEnd::save_screenshot() {
@@ -148,10 +207,11 @@ void WindowFrontEnd::wait_while_paused() {
         const auto now = Clock::now();
         if (redraw || path_.note(now) != note_shown) {
             const platform::Frame& frame = pc_.last_frame();
-            display_.show(path_.hidden() ? paused_picture(frame) : path_.picture(frame, now));
+            show(path_.hidden() ? paused_picture(frame) : path_.picture(frame, now), false);
             note_shown = path_.note(now);
             redraw = false;
         }
+        if (clip_) clip_->catch_up(Clock::now());
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kStopCheckMilliseconds) == 0) continue;
         redraw = true;
@@ -188,7 +248,7 @@ void WindowFrontEnd::stand_still() {
         const PlayerPath::StandStep step = path_.stand_step(Clock::now());
         if (step.kind != PlayerPath::StandStep::Kind::rewind_frame) return;
         const Clock::time_point now = Clock::now();
-        display_.show(path_.picture(step.frame != nullptr ? *step.frame : pc_.last_frame(), now));
+        show(path_.picture(step.frame != nullptr ? *step.frame : pc_.last_frame(), now), false);
         next_rewind_frame_ = std::max(next_rewind_frame_ + kFrameTime, now);
         wait_for_events_until(next_rewind_frame_);
     }
@@ -226,6 +286,10 @@ bool WindowFrontEnd::wants_frame(std::uint64_t /*retrace*/) {
 // a rewind, a seek, another speed) it starts over from the present.
 void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
                           std::uint64_t until_dots) {
+    if (clip_) {
+        clip_changes_.insert(clip_changes_.end(), changes.begin(), changes.end());
+        clip_until_dots_ = until_dots;
+    }
     if (!audio_) return;
     const bool on = path_.sound_on();
     if (on && !sound_was_on_) {
@@ -239,7 +303,7 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 }
 
 void WindowFrontEnd::present(const platform::Frame& frame) {
-    if (path_.played()) display_.show(path_.picture(frame, Clock::now()));
+    if (path_.played()) show(path_.picture(frame, Clock::now()), true);
     path_.end_retrace();
     // A state loaded during a pause: the machine stands still here, at the state's own retrace.
     if (path_.held_at_arrival()) stand_still();

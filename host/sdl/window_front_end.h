@@ -13,6 +13,7 @@
 
 #include "host/base/options.h"
 #include "host/base/settings.h"
+#include "host/clip/live_clip.h"
 #include "host/input/key_recording.h"
 #include "host/player/player_path.h"
 #include "host/sdl/audio_output.h"
@@ -53,6 +54,12 @@ class WindowFrontEnd final : public FrontEnd {
     void wait_while_paused();
     void wait_for_events_until(PlayerPath::Clock::time_point until);
     void save_screenshot();
+    // F11: starts recording a clip of what the window shows and plays, or ends it.
+    void toggle_recording();
+    void stop_recording();
+    // Shows a picture of the played timeline, or (`played` false) one of a pause, a rewind or a
+    // seek; the clip takes it as it is, and the window shows it with the recording mark.
+    void show(const platform::Frame& picture, bool played);
 
     platform::Pc& pc_;
     SettingsFile settings_;
@@ -62,6 +69,13 @@ class WindowFrontEnd final : public FrontEnd {
     std::optional<DiskSlots> slots_;
     PlayerPath path_;
     bool sound_was_on_ = true;
+
+    // The clip being recorded, with this retrace's sound for it.
+    std::unique_ptr<LiveClip> clip_;
+    std::string clip_path_;
+    std::vector<platform::SpeakerChange> clip_changes_;
+    std::uint64_t clip_until_dots_ = 0;
+    platform::Frame marked_;
     PlayerPath::Clock::time_point next_rewind_frame_{};
 };
 

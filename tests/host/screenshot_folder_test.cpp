@@ -53,6 +53,20 @@ TEST(ScreenshotFolder, ThePicturesFolderWhenItIsThereElseTheDataFolder) {
     EXPECT_EQ(screenshot_folder({"relative", "relative", nullptr}), std::nullopt);
 }
 
+TEST(ScreenshotFolder, ClipsGoToTheVideosFolderAndPicturesToThePicturesFolder) {
+    const fs::path home = host_test::output_path("clip-home");
+    fs::remove_all(home);
+    fs::create_directories(home / ".config");
+    fs::create_directories(home / "Pictures");
+    const ScreenshotEnvironment plain{nullptr, nullptr, home.c_str()};
+    std::ofstream(home / ".config/user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+    EXPECT_EQ(clip_folder(plain), home / ".local/share/mrvosk") << "no such folder yet";
+    fs::create_directories(home / "Videos");
+    EXPECT_EQ(clip_folder(plain), home / "Videos");
+    EXPECT_EQ(screenshot_folder(plain), home / "Pictures");
+}
+
 TEST(ScreenshotFolder, APictureThatCannotBeSavedSaysWhy) {
     const fs::path home = host_test::output_path("screenshot-blocked");
     fs::remove_all(home);
