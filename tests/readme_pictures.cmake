@@ -1,7 +1,10 @@
 # The README's pictures show the current build: made afresh, they are the ones in docs/. When the
 # game's look changes on purpose, scripts/readme-pictures.sh makes them anew.
 vosk_default_test_label(program)
-vosk_external_tools(have_imagemagick "The README pictures check" convert)
+if(NOT VOSK_VIDEO)
+    return()
+endif()
+vosk_external_tools(have_imagemagick "The README pictures check" convert ffmpeg)
 if(NOT have_imagemagick)
     return()
 endif()
