@@ -2,7 +2,7 @@
 # tools from this build folder), then tests/web/web_page_test.py plays it in headless Chromium
 # and compares it with this mrvosk.
 vosk_default_test_label(web)
-vosk_external_tools(have_tools "The page checks" em++ emcmake wasm-dis node chromium chromedriver
+vosk_external_tools(have_tools "The page checks" em++ emcmake wasm-dis node chromium chromedriver ffmpeg ffprobe
     PYTHON_MODULES selenium)
 if(NOT have_tools)
     return()

@@ -14,6 +14,9 @@ constexpr KeyUsage kF9 = 0x42;
 constexpr std::array kPageKeys = {
     FrontEndKey{kEnter, true, FrontEndAction::toggle_fullscreen, "Alt+Enter", "fullscreen on, off"},
     FrontEndKey{kF9, false, FrontEndAction::save_screenshot, "F9", "save the picture (PNG)"},
+    // F11, the window's, is the browser's fullscreen.
+    FrontEndKey{kF9, false, FrontEndAction::record_clip, "Shift+F9",
+                "start recording a clip (WebM), and end it"},
 };
 
 void add_line(std::vector<KeyHelpLine>& lines, std::string_view key, std::string_view help) {

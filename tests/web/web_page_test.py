@@ -315,6 +315,51 @@ class PageTest(PageWatching, unittest.TestCase):
         self.assertNotIn("Enter", recorded)
         self.assertNotIn("0x43", recorded)  # F9's make
 
+    # --- Record ------------------------------------------------------------------------------
+
+    def test_record_saves_a_webm_of_the_picture_and_the_sound(self):
+        self.open("?time=1000")
+        self.wait_for(lambda s: s["retrace"] >= 40)
+        self.press(Keys.SPACE)  # the sound on, the title screen gone
+        self.wait_for(lambda s: self.browser.execute_script("return mrvosk.sound;") == "running")
+        button = self.browser.find_element(By.ID, "record")
+        button.click()
+        self.assertEqual(button.get_attribute("aria-pressed"), "true")
+        time.sleep(0.5)
+        self.press("1")  # a sound sequence, for the clip's sound
+        time.sleep(2)
+        # Shift+F9 ends it (F11, the window's key, is the browser's own).
+        ActionChains(self.browser).key_down(Keys.SHIFT).key_down(Keys.F9).key_up(Keys.F9) \
+            .key_up(Keys.SHIFT).perform()
+        self.assertEqual(button.get_attribute("aria-pressed"), "false")
+        deadline = time.monotonic() + 20
+        clips = lambda: [f for f in os.listdir(self.downloads) if f.endswith(".webm")]
+        while not clips():
+            self.assertLess(time.monotonic(), deadline, "Record saved no clip")
+            time.sleep(0.05)
+        time.sleep(0.5)
+        self.assertRegex(clips()[0], r"^mrvosk-\d{8}-\d{6}\.webm$")
+        clip = os.path.join(self.downloads, clips()[0])
+        probe = json.loads(subprocess.run(
+            ["ffprobe", "-v", "error", "-show_streams", "-of", "json", clip],
+            check=True, capture_output=True, text=True).stdout)
+        streams = {s["codec_type"]: s for s in probe["streams"]}
+        self.assertIn(streams["video"]["codec_name"], ("vp8", "vp9"))
+        self.assertEqual((streams["video"]["width"], streams["video"]["height"]), (640, 480))
+        self.assertEqual(streams["audio"]["codec_name"], "opus")
+        # It plays: the picture through, about as long as it was recorded, and the tone heard.
+        times = subprocess.run(
+            ["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time",
+             "-of", "csv=p=0", clip], check=True, capture_output=True, text=True).stdout.split()
+        self.assertGreater(float(times[-1]) - float(times[0]), 1.5)
+        self.assertGreater(len(times), 40)
+        sound = subprocess.run(["ffmpeg", "-v", "error", "-i", clip, "-map", "0:a", "-f", "s16le",
+                                "-ac", "1", "-"], check=True, capture_output=True).stdout
+        self.assertTrue(any(sound[i] not in (0, 255) for i in range(1, len(sound), 2)),
+                        "the clip is silent")
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        self.assertNotIn("0x43", recorded)  # F9's make never reached the game
+
     # --- bad input ----------------------------------------------------------------------------
 
     # --- a gamepad through the Gamepad API ---------------------------------------------------

@@ -3,6 +3,7 @@
 // way to hand the game set-1 bytes.
 import { machine, running, status, VERSION } from './machine.js';
 import { pngOfFrame } from './picture.js';
+import { clips } from './record.js';
 import { savedStateFile } from './slots.js';
 import { soundState } from './sound.js';
 
@@ -21,6 +22,8 @@ const automation = Object.defineProperties(status, {
   // The build's version, as the page asks for its files.
   version: { value: VERSION },
   shot: { value: () => pngOfFrame().toDataURL('image/png') },
+  // The last clip Record made (a Blob), or null.
+  clip: { get: () => clips.last },
   // 'off' until the first key, click or tap, then the audio context's state ('running').
   sound: { get: soundState },
   // The state save=R saved, base64 ('' before it was saved): the same bytes as mrvosk

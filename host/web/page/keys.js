@@ -3,6 +3,7 @@
 // program wakes.
 import { machine, running } from './machine.js';
 import { savePicture, toggleFullscreen } from './picture.js';
+import { toggleRecording } from './record.js';
 import { unlockSound } from './sound.js';
 
 const hostKeysDown = new Set();
@@ -11,6 +12,11 @@ const hostKeysDown = new Set();
 function hostKey(event) {
   if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
     toggleFullscreen();
+    return true;
+  }
+  // Shift+F9 records: F11, the window's key, is the browser's fullscreen.
+  if ((event.shiftKey ? 'Shift+' : '') + event.code === 'Shift+F9') {
+    toggleRecording();
     return true;
   }
   if (event.code === 'F9') {

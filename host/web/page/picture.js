@@ -9,7 +9,13 @@ const PRESENT_LEAD_MS = 16;
 const PRESENT_LEAD_MOST_MS = 60;
 
 const canvas = $('picture');
+export const pictureCanvas = canvas;
 const context = canvas.getContext('2d', { alpha: false });
+// Who wants to know when a new picture is on the screen (a recording).
+const shownListeners = [];
+export function onShown(listener) {
+  shownListeners.push(listener);
+}
 const frame = context.createImageData(WIDTH, HEIGHT);
 // The newest picture the program handed over (which may not be on the screen yet).
 const latest = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
@@ -60,6 +66,7 @@ function draw(time) {
   if (due >= 0) {
     frame.data.set(pictures[due].pixels);
     context.putImageData(frame, 0, 0);
+    for (const listener of shownListeners) listener();
     for (const shown of pictures.splice(0, due + 1)) spare.push(shown.pixels);
   }
   if (pictures.length > 0) requestDraw();

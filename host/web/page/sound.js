@@ -42,7 +42,7 @@ const workletSource = queueSource + `
     process(inputs, outputs) { this.queue.fill(outputs[0][0]); return true; }
   });`;
 
-const sound = { context: null, send: null, gain: null, muted: false };
+const sound = { context: null, send: null, gain: null, muted: false, recorded: null };
 
 // 'off' until the first key, click or tap, then the audio context's state ('running').
 export function soundState() {
@@ -88,6 +88,16 @@ async function connectSpeaker() {
     node.connect(sound.gain);
     sound.send = (chunk) => queue.push(chunk);
   }
+}
+
+// What the page plays, as a stream for a recording (null before the sound is made).
+export function speakerStream() {
+  if (sound.context === null) return null;
+  if (sound.recorded === null) {
+    sound.recorded = sound.context.createMediaStreamDestination();
+    sound.gain.connect(sound.recorded);
+  }
+  return sound.recorded.stream;
 }
 
 // The hint goes once the sound has run, and keeps its place so that nothing moves.
