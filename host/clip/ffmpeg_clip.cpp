@@ -98,6 +98,39 @@ std::string temporary_template(const std::string& path) {
     return path + ".recording-XXXXXX";
 }
 
+// BT.601 at studio range, the matrix the clip's colour tags name, in 8-bit fixed point: Y from
+// each pixel, U and V from the average of each 2 x 2 block. Written out rather than left to
+// swscale, whose general path took a fifth of an .mp4's time for these small pictures.
+void rgb_to_yuv420(const std::uint32_t* pixels, int width, int height, AVFrame* picture) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+        std::uint8_t* luma =
+            picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+        for (int x = 0; x < width; ++x) {
+            const int r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, b = row[x] & 0xFF;
+            luma[x] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        }
+    }
+    for (int y = 0; y < height / 2; ++y) {
+        const std::uint32_t* top = pixels + static_cast<std::size_t>(2 * y) * width;
+        const std::uint32_t* bottom = top + width;
+        std::uint8_t* u = picture->data[1] + static_cast<std::ptrdiff_t>(y) * picture->linesize[1];
+        std::uint8_t* v = picture->data[2] + static_cast<std::ptrdiff_t>(y) * picture->linesize[2];
+        for (int x = 0; x < width / 2; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (const std::uint32_t p :
+                 {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]}) {
+                r += (p >> 16) & 0xFF;
+                g += (p >> 8) & 0xFF;
+                b += p & 0xFF;
+            }
+            // Sums of four: the shifts take the average along.
+            u[x] = static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+            v[x] = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+        }
+    }
+}
+
 class FfmpegClip final : public ClipSink {
   public:
     FfmpegClip(const ClipRequest& request, const ContainerChoice& choice);
@@ -258,11 +291,13 @@ void FfmpegClip::open_video(const ContainerChoice& choice) {
     video_->sample_aspect_ratio =
         AVRational{clip_timing::kPixelAspectWidth, clip_timing::kPixelAspectHeight};
     video_->pix_fmt = choice.pixel_format;
+    // Constant quality: no bit rate to hold to (libvpx otherwise caps the quality at 200 kb/s).
+    video_->bit_rate = 0;
     // One thread: a headless run is measured on one core, and the window gives the clip a
     // thread of its own.
     video_->thread_count = 1;
     if (choice.pixel_format == AV_PIX_FMT_YUV420P) {
-        video_->colorspace = AVCOL_SPC_SMPTE170M;  // swscale's default matrix
+        video_->colorspace = AVCOL_SPC_SMPTE170M;  // rgb_to_yuv420's matrix
         video_->color_range = AVCOL_RANGE_MPEG;
         video_->color_primaries = AVCOL_PRI_BT709;
         video_->color_trc = AVCOL_TRC_IEC61966_2_1;
@@ -285,7 +320,7 @@ void FfmpegClip::open_video(const ContainerChoice& choice) {
     picture_->height = video_->height;
     check(av_frame_get_buffer(picture_, 0), "out of memory");
     if (scale_ > 1) enlarged_.resize(static_cast<std::size_t>(video_->width) * video_->height);
-    if (choice.pixel_format != AV_PIX_FMT_0RGB32) {
+    if (choice.pixel_format != AV_PIX_FMT_0RGB32 && choice.pixel_format != AV_PIX_FMT_YUV420P) {
         convert_ = sws_getContext(video_->width, video_->height, AV_PIX_FMT_0RGB32, video_->width,
                                   video_->height, choice.pixel_format, SWS_POINT, nullptr, nullptr,
                                   nullptr);
@@ -344,7 +379,7 @@ void FfmpegClip::open_audio(const ContainerChoice& choice) {
 void FfmpegClip::fill_picture(const platform::Frame& frame) {
     // make_writable keeps the picture (copying it when the encoder still holds it), and the game
     // shows every picture for two retraces or more: one that has not changed is not converted
-    // again (a fifth of the time of an .mp4).
+    // again.
     check(av_frame_make_writable(picture_), "out of memory");
     if (frames_ > 0 && frame.pixels == previous_) return;
     previous_ = frame.pixels;
@@ -359,6 +394,10 @@ void FfmpegClip::fill_picture(const platform::Frame& frame) {
             for (int x = 0; x < width; ++x) out[x] = row[x / scale_];
         }
         source = enlarged_.data();
+    }
+    if (video_->pix_fmt == AV_PIX_FMT_YUV420P) {
+        rgb_to_yuv420(source, width, video_->height, picture_);
+        return;
     }
     if (convert_ != nullptr) {
         const std::uint8_t* planes[] = {reinterpret_cast<const std::uint8_t*>(source)};

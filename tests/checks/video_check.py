@@ -156,7 +156,9 @@ def lossy_clips_keep_rate_aspect_and_picture():
          "--video", "reference.mkv", "--video-scale", "2"], expect_code=1)
     reference = frames_rgb("reference.mkv", 2)
     expect(len(reference) == retraces, f"the lossless clip has {len(reference)} frames")
-    for extension, exact_rate in [("mp4", True), ("webm", False)]:
+    # VP9's real-time mode smears the level clear's fade (under 30 dB at its darkest frames), so
+    # WebM is held to less; MP4 is the clip for sharing.
+    for extension, exact_rate, least_psnr in [("mp4", True, 40), ("webm", False, 35)]:
         name = f"lossy.{extension}"
         run(["--headless", "--time", "1228", "--keys", KEYS, "--max-retraces", str(retraces),
              "--video", name, "--video-scale", "2"], expect_code=1)
@@ -176,10 +178,10 @@ def lossy_clips_keep_rate_aspect_and_picture():
         duration = float(container["duration"])
         expect(abs(duration - retraces / RATE) < 0.02,
                f"{name}: lasts {duration} s, not {float(retraces / RATE):.3f} s")
-        # Every 20th frame, from the first (a key frame) on, as one picture.
-        clip = b"".join(frames_rgb(name, 2)[::20])
-        quality = psnr(clip, b"".join(reference[::20]))
-        expect(quality > 40, f"{name}: a PSNR of {quality:.1f} dB, not above 40")
+        # Every 10th frame, from the first (a key frame) on, as one picture.
+        clip = b"".join(frames_rgb(name, 2)[::10])
+        quality = psnr(clip, b"".join(reference[::10]))
+        expect(quality > least_psnr, f"{name}: a PSNR of {quality:.1f} dB, not above {least_psnr}")
         # A lossy encoder rings before an onset; the tone's rise still crosses an eighth of its
         # height where the lossless track's does.
         sound, lossless = sound_s16(name), sound_s16("reference.mkv")
