@@ -77,6 +77,10 @@ std::string quoted_input(std::string_view text) {
     return "'" + escaped_input(text) + "'";
 }
 
+std::string quoted_path(std::string_view path) {
+    return "'" + escaped_input(path, kQuotedPathLength) + "'";
+}
+
 std::string system_reason(int error_number) {
     return std::strerror(error_number);
 }

@@ -25,6 +25,10 @@ struct RunError : std::runtime_error {
 constexpr std::size_t kQuotedLength = 60;
 std::string escaped_input(std::string_view text, std::size_t longest = kQuotedLength);
 std::string quoted_input(std::string_view text);
+// A path the program chose itself (a quick-save slot): quoted the same way, but cut only past
+// kQuotedPathLength characters, so that the file's name at its end is always shown.
+constexpr std::size_t kQuotedPathLength = 4096;
+std::string quoted_path(std::string_view path);
 
 // The reason of the last failed system call (errno), for "cannot write 'x': reason".
 std::string system_reason(int error_number);

@@ -11,8 +11,8 @@
 
 namespace host {
 
-InputFile::InputFile(const std::string& path, std::string what)
-    : path_(path), what_(std::move(what)) {
+InputFile::InputFile(const std::string& path, std::string what, std::string shown)
+    : path_(path), what_(std::move(what)), shown_(shown.empty() ? quoted_input(path) : shown) {
     // A FIFO without a writer waits here until one comes or a signal asks to stop.
     do {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -28,8 +28,7 @@ InputFile::~InputFile() {
 }
 
 void InputFile::fail(int error_number) const {
-    throw UsageError("cannot read " + what_ + " " + quoted_input(path_) + ": " +
-                     system_reason(error_number));
+    throw UsageError("cannot read " + what_ + " " + shown_ + ": " + system_reason(error_number));
 }
 
 // A directory opens like a file on Linux; its first read fails with EISDIR and lands here.
@@ -46,8 +45,8 @@ InputFile::Buffer::int_type InputFile::Buffer::underflow() {
 }
 
 std::optional<std::vector<std::uint8_t>> read_at_most(const std::string& path, std::string what,
-                                                      std::size_t largest) {
-    InputFile file(path, std::move(what));
+                                                      std::size_t largest, std::string shown) {
+    InputFile file(path, std::move(what), std::move(shown));
     // One byte more than the largest tells a file of the largest size from a larger one; the
     // rest of an endless input (/dev/zero, a FIFO that keeps coming) is never read.
     std::vector<std::uint8_t> bytes;

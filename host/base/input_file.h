@@ -24,7 +24,8 @@ inline std::string_view without_byte_order_mark(std::string_view text) {
 
 class InputFile {
   public:
-    InputFile(const std::string& path, std::string what);
+    // `shown`: the path as the messages quote it (quoted_input(path) when empty).
+    InputFile(const std::string& path, std::string what, std::string shown = "");
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -48,6 +49,7 @@ class InputFile {
 
     std::string path_;
     std::string what_;
+    std::string shown_;
     int fd_ = -1;
     Buffer buffer_{*this};
     std::istream stream_{&buffer_};
@@ -57,6 +59,6 @@ class InputFile {
 // one byte past `largest` is read). Throws UsageError as InputFile does, and StoppedBySignal
 // when a signal ends a wait for the file.
 std::optional<std::vector<std::uint8_t>> read_at_most(const std::string& path, std::string what,
-                                                      std::size_t largest);
+                                                      std::size_t largest, std::string shown = "");
 
 }  // namespace host

@@ -69,7 +69,7 @@ void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const Ke
     try {
         saved = decode_state(state);
     } catch (const StateError& failure) {
-        throw RunError("cannot write " + quoted_input(state_path(slot).string()) + ": " +
+        throw RunError("cannot write " + quoted_path(state_path(slot).string()) + ": " +
                        failure.what());
     }
     saved.origin = origin_of(saved.start.machine.calendar_base, keys);
@@ -77,11 +77,16 @@ void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const Ke
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
-        throw RunError("cannot write " + quoted_input(state_path(slot).string()) +
+        throw RunError("cannot write " + quoted_path(state_path(slot).string()) +
                        ": cannot make the folder: " + error.message());
     }
-    write_whole_file(state_path(slot),
-                     std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    try {
+        write_whole_file(state_path(slot),
+                         std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    } catch (const WholeFileError& failure) {
+        throw RunError("cannot write " + quoted_path(state_path(slot).string()) + ": " +
+                       system_reason(failure.error_number));
+    }
     // The slot is one file now; an older pair's keys belong to the state just replaced. (Left
     // behind, they are never read beside a state that carries its own.)
     fs::remove(keys_path(slot), error);
@@ -92,11 +97,11 @@ std::optional<StoredSlot> StateSlots::load(int slot) const {
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;
     const auto refuse = [&](const std::string& reason) {
-        return RunError("cannot load state " + quoted_input(path.string()) + ": " + reason);
+        return RunError("cannot load state " + quoted_path(path.string()) + ": " + reason);
     };
     std::optional<std::vector<std::uint8_t>> bytes;
     try {
-        bytes = read_at_most(path.string(), "state", kLargestStateFile);
+        bytes = read_at_most(path.string(), "state", kLargestStateFile, quoted_path(path.string()));
     } catch (const UsageError& failure) {
         throw RunError(failure.what());
     }

@@ -150,7 +150,9 @@ TEST(StateSlots, EveryErrorNamesTheSlotsFile) {
     const fs::path folder = fresh_folder("errors");
     const StateSlots slots(folder);
     const std::string path = slots.state_path(3).string();
-    const std::string named = quoted_input(path);
+    // The whole path, however long: the file's name is at its end.
+    ASSERT_GT(path.size(), kQuotedLength);
+    const std::string named = "'" + path + "'";
     const Bytes state = state_of_run(7, 20);
     struct Case {
         const char* what;
@@ -211,7 +213,7 @@ TEST(StateSlots, AFolderThatCannotBeMadeSaysSo) {
         slots.save(1, state_of_run(7, 20), {});
         ADD_FAILURE() << "saved";
     } catch (const RunError& error) {
-        EXPECT_EQ(error.what(), "cannot write " + quoted_input(slots.state_path(1).string()) +
+        EXPECT_EQ(error.what(), "cannot write '" + slots.state_path(1).string() + "'" +
                                     ": cannot make the folder: Not a directory");
     }
 }
@@ -285,7 +287,7 @@ TEST(StateSlots, AFullDiskLeavesTheOldSlot) {
             slots.save(1, bigger, {});
         } catch (const RunError& error) {
             const std::string expected =
-                "cannot write " + quoted_input(slots.state_path(1).string()) + ": File too large";
+                "cannot write '" + slots.state_path(1).string() + "'" + ": File too large";
             ::_exit(error.what() == expected ? 0 : 2);
         }
         ::_exit(1);

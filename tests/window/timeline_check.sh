@@ -177,6 +177,34 @@ after() { awk -v from="$from" 'match($0, /"retrace":[0-9]+/) {
 [ "$(after other.jsonl | wc -l)" -gt 50 ] || fail "the other trace is short after the load"
 cmp <(after other.jsonl) <(after other.replay.jsonl) ||
     fail "the replay of a recording after loading another run's slot differs from the window's trace"
+# --- a slot far ahead of its start ------------------------------------------------------------
+# Slot 2 made from slot 1 to stand at retrace 5,000,000, checksum and all: its replay would hold
+# the window for minutes, so the load is refused naming the file, and play goes on.
+python3 - data/mrvosk/states/slot-1.state data/mrvosk/states/slot-2.state <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+header = 11 + data[10]
+_, packed = struct.unpack('>II', data[header:header + 8])
+plain = bytearray(zlib.decompress(data[header + 8:header + 8 + packed]))
+plain[8:16] = struct.pack('>Q', 5_000_000)  # the RTRC section's retrace
+packed = zlib.compress(bytes(plain))
+body = data[:header] + struct.pack('>II', len(plain), len(packed)) + packed
+open(sys.argv[2], 'wb').write(body + struct.pack('>I', zlib.crc32(body)))
+PY
+start far
+sleep 1.5
+tap F6 # slot 2
+tap F4
+sleep 0.5
+tap space # the title screen still takes keys
+sleep 1.5
+tap space # the level screen
+sleep 1.5
+hold d 1
+tap Escape
+finish far
+grep -q "cannot load state '.*slot-2.state': its replay of " far.err ||
+    fail "the far slot was not refused naming its file: $(cat far.err)"
 ls data/mrvosk/states | grep -q saving && fail "a temporary left beside the slots"
 
 # --- the frame after a load ----------------------------------------------------------------
