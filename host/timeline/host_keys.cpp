@@ -8,6 +8,10 @@ namespace {
 constexpr std::array kHostKeys = {
     HostKey{0x3B, "F2", HostAction::quick_save, "quick save into the current slot"},
     HostKey{0x3D, "F4", HostAction::quick_load, "quick load from the current slot"},
+    HostKey{0x3C, "F3", HostAction::undo_load,
+            "undo the last quick load: back to where it was left, again to redo it"},
+    HostKey{0x3A, "F1", HostAction::undo_save,
+            "undo the last quick save: the slot as it was before, again to redo it"},
     HostKey{0x3E, "F5", HostAction::slot_1, "choose slot 1-4"},
     HostKey{0x3F, "F6", HostAction::slot_2, "choose slot 1-4"},
     HostKey{0x40, "F7", HostAction::slot_3, "choose slot 1-4"},

@@ -15,6 +15,8 @@ namespace host {
 enum class HostAction {
     quick_save,
     quick_load,
+    undo_load,
+    undo_save,
     slot_1,
     slot_2,
     slot_3,

@@ -92,6 +92,23 @@ void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const Ke
     fs::remove(keys_path(slot), error);
 }
 
+void StateSlots::restore(int slot, const std::optional<StoredSlot>& before) const {
+    std::error_code error;
+    if (!before) {
+        if (!fs::remove(state_path(slot), error) && error) {
+            throw RunError("cannot remove " + quoted_input(state_path(slot).string()) + ": " +
+                           error.message());
+        }
+        return;
+    }
+    if (before->keys) return save(slot, before->state, *before->keys);
+    // A state that knew no keys goes back as it was, knowing none.
+    write_whole_file(state_path(slot),
+                     std::string_view(reinterpret_cast<const char*>(before->state.data()),
+                                      before->state.size()));
+    fs::remove(keys_path(slot), error);
+}
+
 std::optional<StoredSlot> StateSlots::load(int slot) const {
     const fs::path path = state_path(slot);
     std::error_code error;

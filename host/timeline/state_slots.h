@@ -43,6 +43,8 @@ class StateSlots {
     // Nullopt for an empty slot; RunError "cannot load state 'PATH': reason" when the slot's file
     // cannot be read or is no state.
     std::optional<StoredSlot> load(int slot) const;
+    // The slot as load() gave it before (nullopt: empty), for an undone save. Throws RunError.
+    void restore(int slot, const std::optional<StoredSlot>& before) const;
 
     std::filesystem::path state_path(int slot) const;
     // The keys of a slot saved as a pair.

@@ -233,18 +233,20 @@ void Timeline::stop_rewind() {
 
 // --- quick save and load ---------------------------------------------------------------------
 
-std::optional<TimelineSnapshot> Timeline::snapshot() {
+std::optional<TimelineSnapshot> Timeline::snapshot(bool with_future) {
     // The machine is on its way to another retrace.
     if (load_issued_ || replay_) return std::nullopt;
     KeyLog keys;
-    for (std::size_t i = 0; i < next_key_; ++i) keys.append(log_[i]);
-    return TimelineSnapshot{present_, machine_.save_state(), std::move(keys), std::nullopt};
+    const std::size_t end = with_future ? log_.size() : next_key_;
+    for (std::size_t i = 0; i < end; ++i) keys.append(log_[i]);
+    return TimelineSnapshot{present_, machine_.save_state(), std::move(keys),
+                            with_future ? machine_.calendar_seconds() : std::nullopt};
 }
 
-void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
+void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_future) {
     const std::uint64_t at = snapshot.retrace;
     KeyLog past = has_keys ? snapshot.keys : log_;
-    past.cut_after(at);
+    if (!keep_future || !has_keys) past.cut_after(at);
     // Another run's past (its clock began at another time) shares nothing with ours, not even
     // power-on: the same keys play another game there.
     const std::optional<std::int64_t> clock = machine_.calendar_seconds();
@@ -271,12 +273,13 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys) {
     keyframes_[at] = snapshot.state;
     after_load(at);
     // The recording is the new past, whole; a past from power-on replays with its own clock.
-    recorded_ = log_.size();
+    recorded_ = log_.first_after(at);
     if (recording_ == nullptr) return;
+    const auto queued = std::span<const LoggedKey>(log_.keys()).first(recorded_);
     if (has_keys && snapshot.calendar_seconds) {
-        recording_->restart(*snapshot.calendar_seconds, log_.keys());
+        recording_->restart(*snapshot.calendar_seconds, queued);
     } else {
-        recording_->rewrite(log_.keys());
+        recording_->rewrite(queued);
     }
 }
 

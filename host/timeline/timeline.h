@@ -138,12 +138,15 @@ class Timeline {
 
     // A quick save: the state now and the keys that led to it, from end_retrace's step on;
     // nothing while the machine is on its way to another retrace (a seek or a load just asked).
-    std::optional<TimelineSnapshot> snapshot();
+    // `with_future`: the keys ahead too (a recording being watched), and the run's clock, for
+    // coming back here as it is (an undone load).
+    std::optional<TimelineSnapshot> snapshot(bool with_future = false);
     // A quick load: the run goes on from the snapshot's state. Its keys (if it has them) become
     // the timeline's past; without them the timeline's own keys up to its retrace are kept.
     // Without load_ahead the machine may replay to the state instead (on_the_way()).
     // Throws what the machine throws for a state it cannot load, changing nothing.
-    void load(const TimelineSnapshot& snapshot, bool has_keys);
+    // `keep_future`: the snapshot's keys after its retrace stay ahead, to be watched.
+    void load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_future = false);
 
     // --- what the host shows ------------------------------------------------------------------
     std::uint64_t retrace() const { return present_; }

@@ -83,6 +83,10 @@ void TimelineHost::act(HostAction action, Clock::time_point now) {
             return quick_save(now);
         case HostAction::quick_load:
             return quick_load(now);
+        case HostAction::undo_load:
+            return undo_load(now);
+        case HostAction::undo_save:
+            return undo_save(now);
         case HostAction::slot_1:
         case HostAction::slot_2:
         case HostAction::slot_3:
@@ -154,11 +158,51 @@ void TimelineHost::quick_save(Clock::time_point now) {
     const std::optional<TimelineSnapshot> snapshot = timeline_.snapshot();
     if (!snapshot) return show_note("NOT NOW", now);
     try {
+        std::optional<SlotBefore> before = slot_now(slot_);
         slots_->save(slot_, snapshot->state, snapshot->keys);
+        before_save_ = std::move(before);
         show_note(slot_name(slot_) + " SAVED", now);
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());
         show_note(slot_name(slot_) + " NOT SAVED", now);
+    }
+}
+
+// What the slot holds now; nullopt when it cannot be read (a save over it cannot be undone).
+std::optional<TimelineHost::SlotBefore> TimelineHost::slot_now(int slot) {
+    try {
+        return SlotBefore{slot, slots_->load(slot)};
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+}
+
+void TimelineHost::undo_save(Clock::time_point now) {
+    if (slots_ == nullptr || !before_save_) return show_note("NO SAVE TO UNDO", now);
+    const int slot = before_save_->slot;
+    try {
+        std::optional<SlotBefore> redo = slot_now(slot);
+        slots_->restore(slot, before_save_->stored);
+        show_note(slot_name(slot) + (before_save_->stored ? " AS BEFORE" : " EMPTY AGAIN"), now);
+        before_save_ = std::move(redo);
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+        show_note(slot_name(slot) + " NOT PUT BACK", now);
+    }
+}
+
+void TimelineHost::undo_load(Clock::time_point now) {
+    if (timeline_.rewinding()) return;
+    if (!before_load_) return show_note("NO LOAD TO UNDO", now);
+    std::optional<TimelineSnapshot> here = timeline_.snapshot(true);
+    if (!here) return show_note("NOT NOW", now);
+    try {
+        timeline_.load(*before_load_, true, true);
+        before_load_ = std::move(here);
+        show_note("LOAD UNDONE", now);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mrvosk: the load cannot be undone: %s\n", error.what());
+        show_note("LOAD NOT UNDONE", now);
     }
 }
 
@@ -186,7 +230,9 @@ void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what
     try {
         TimelineSnapshot snapshot{machine_.state_retrace(stored.state), stored.state,
                                   stored.keys.value_or(KeyLog{}), stored.calendar_seconds};
+        std::optional<TimelineSnapshot> here = timeline_.snapshot(true);
         timeline_.load(snapshot, stored.keys.has_value());
+        before_load_ = std::move(here);
         show_note(what + " LOADED", now);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mrvosk: %s: %s\n", what.c_str(), error.what());

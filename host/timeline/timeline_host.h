@@ -31,6 +31,9 @@ class SlotStore {
     virtual void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) = 0;
     // Nullopt for an empty slot; RunError when it cannot be read.
     virtual std::optional<StoredSlot> load(int slot) = 0;
+    // Puts back what load() gave before a save (nullopt: the slot was empty), for an undone
+    // save. Throws RunError.
+    virtual void restore(int slot, const std::optional<StoredSlot>& before) = 0;
 };
 
 class DiskSlots final : public SlotStore {
@@ -40,6 +43,9 @@ class DiskSlots final : public SlotStore {
         slots_.save(slot, state, keys);
     }
     std::optional<StoredSlot> load(int slot) override { return slots_.load(slot); }
+    void restore(int slot, const std::optional<StoredSlot>& before) override {
+        slots_.restore(slot, before);
+    }
 
   private:
     StateSlots slots_;
@@ -108,6 +114,10 @@ class TimelineHost {
     void act(HostAction action, Clock::time_point now);
     void quick_save(Clock::time_point now);
     void quick_load(Clock::time_point now);
+    // Each undo goes back to what the last quick load or save replaced, and keeps what it
+    // replaces in turn: undoing again redoes.
+    void undo_load(Clock::time_point now);
+    void undo_save(Clock::time_point now);
     void load_stored(const StoredSlot& stored, const std::string& what, Clock::time_point now);
     void seek_by(std::int64_t retraces);
     void show_note(std::string text, Clock::time_point now);
@@ -120,6 +130,15 @@ class TimelineHost {
     SlotStore* slots_;
     PlayerControls player_;
     int slot_ = 1;
+    // The timeline a quick load left (where it stood, its keys ahead included).
+    std::optional<TimelineSnapshot> before_load_;
+    // What a quick save replaced in its slot (nullopt inside: the slot was empty).
+    struct SlotBefore {
+        int slot;
+        std::optional<StoredSlot> stored;
+    };
+    std::optional<SlotBefore> before_save_;
+    std::optional<SlotBefore> slot_now(int slot);
     bool keyframes_ahead_ = false;
     Timeline::Role served_ = Timeline::Role::play;
     std::string note_;

@@ -22,6 +22,9 @@ mergeInto(LibraryManager.library, {
   page_state_saved: function(slot, state, size, keys) {
     Module.page.stateSaved(slot, HEAPU8.slice(state, state + size), UTF8ToString(keys));
   },
+  page_state_removed: function(slot) {
+    Module.page.stateRemoved(slot);
+  },
   page_finished: function(how, exitCode, error) {
     Module.page.finished(UTF8ToString(how), exitCode, UTF8ToString(error));
   },

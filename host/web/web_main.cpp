@@ -38,6 +38,8 @@ void page_finished(const char* how, int exit_code, const char* error);
 void page_trace_cut(double bytes);
 // A quick save: the page keeps the slot (in IndexedDB) for the next visit.
 void page_state_saved(int slot, const std::uint8_t* state, int size, const char* keys);
+// An undone quick save left the slot empty again.
+void page_state_removed(int slot);
 }
 
 namespace host::web {
@@ -62,6 +64,18 @@ class PageSlots final : public SlotStore {
         const auto it = slots_.find(slot);
         if (it == slots_.end()) return std::nullopt;
         return it->second;
+    }
+    void restore(int slot, const std::optional<StoredSlot>& before) override {
+        if (!before) {
+            slots_.erase(slot);
+            page_state_removed(slot);
+            return;
+        }
+        slots_[slot] = *before;
+        const std::string script =
+            before->keys ? key_script_lines(*before->keys, 0, before->keys->size()) : "";
+        page_state_saved(slot, before->state.data(), static_cast<int>(before->state.size()),
+                         script.c_str());
     }
     void put(int slot, StoredSlot stored) { slots_[slot] = std::move(stored); }
 

@@ -14,7 +14,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/timeline/host_keys.h"
 #include "host/timeline/timeline.h"
+#include "host/timeline/timeline_host.h"
+#include "memory_slots.h"
 #include "platform/frame.h"
 #include "platform/keyboard_controller.h"
 
@@ -105,6 +108,20 @@ class FakeRun final : public TimelineMachine {
 
     std::optional<State> pending_;
 };
+
+// The recording as a list, for a straight run of it.
+struct RecordingCopy final : TimelineRecording {
+    void append(const LoggedKey& key) override { keys.push_back(key); }
+    void rewrite(std::span<const LoggedKey> now) override { keys.assign(now.begin(), now.end()); }
+    std::vector<LoggedKey> keys;
+};
+
+inline KeyUsage usage_of(HostAction action) {
+    for (const HostKey& key : host_keys()) {
+        if (key.action == action) return key.usage;
+    }
+    return 0;
+}
 
 // The trace of a straight run of `keys` to retrace `last`.
 inline std::map<std::uint64_t, std::uint64_t> straight_trace(const std::vector<LoggedKey>& keys,

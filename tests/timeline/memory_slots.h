@@ -18,6 +18,13 @@ struct MemorySlots final : SlotStore {
         if (it == slots.end()) return std::nullopt;
         return it->second;
     }
+    void restore(int slot, const std::optional<StoredSlot>& before) override {
+        if (before) {
+            slots[slot] = *before;
+        } else {
+            slots.erase(slot);
+        }
+    }
     std::map<int, StoredSlot> slots;
 };
 

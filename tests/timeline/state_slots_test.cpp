@@ -123,6 +123,30 @@ TEST(StateSlots, OneFileHoldsTheStateAndTheRunThatLedToIt) {
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-2.state"});
 }
 
+// An undone save puts back what the slot held before, byte for byte, or leaves it empty; a
+// state that knew no keys goes back knowing none.
+TEST(StateSlots, ARestoreGivesBackWhatTheSlotHeld) {
+    const fs::path folder = fresh_folder("restore");
+    const StateSlots slots(folder);
+    slots.save(1, state_of_run(1234, 20), space_tapped());
+    const std::optional<StoredSlot> first = slots.load(1);
+    slots.save(1, state_of_run(1234, 30), space_tapped());
+    slots.restore(1, first);
+    ASSERT_TRUE(slots.load(1).has_value());
+    EXPECT_EQ(slots.load(1)->state, first->state);
+    EXPECT_EQ(slots.load(1)->keys, first->keys);
+
+    slots.restore(1, std::nullopt);
+    EXPECT_FALSE(slots.load(1).has_value());
+    EXPECT_TRUE(files_in(folder).empty());
+
+    const StoredSlot bare{state_of_run(77, 25), std::nullopt};
+    slots.restore(2, bare);
+    ASSERT_TRUE(slots.load(2).has_value());
+    EXPECT_EQ(slots.load(2)->state, bare.state);
+    EXPECT_FALSE(slots.load(2)->keys.has_value());
+}
+
 // A slot saved as a pair (the state file beside a key script) still loads with its keys; its
 // next save makes it one file, so that old keys never sit beside a new state.
 TEST(StateSlots, AnOlderPairStillLoadsAndBecomesOneFile) {

@@ -1,7 +1,8 @@
 // Random players on the stand-in machine, working the timeline only by its host keys as the
-// window and the page do (quick saves and loads in any slot, rewinds of any length, seeks, the
-// start, pause, frame advance, speeds) mixed with game keys, some of which must wait: every
-// one ends with a recording whose straight run is the trace written along, retrace for retrace.
+// window and the page do (quick saves and loads in any slot and their undoing, rewinds of any
+// length, seeks, the start, pause, frame advance, speeds) mixed with game keys, some of which must
+// wait: every one ends with a recording whose straight run is the trace written along, retrace for
+// retrace.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,19 +16,6 @@
 
 namespace host::test {
 namespace {
-
-struct RecordingCopy final : TimelineRecording {
-    void append(const LoggedKey& key) override { keys.push_back(key); }
-    void rewrite(std::span<const LoggedKey> now) override { keys.assign(now.begin(), now.end()); }
-    std::vector<LoggedKey> keys;
-};
-
-KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
 
 constexpr TimelineConfig kTraced{
     .keyframe_every = 16, .seek_keyframe_every = 64, .history = 400, .load_ahead = false};
@@ -98,6 +86,8 @@ class RandomPlayer {
         const int roll = static_cast<int>(random_() % 100);
         if (roll < 12) return key(HostAction::quick_save);
         if (roll < 26) return key(HostAction::quick_load);
+        if (roll < 29) return key(HostAction::undo_load);
+        if (roll < 31) return key(HostAction::undo_save);
         if (roll < 34) {
             return key(static_cast<HostAction>(static_cast<int>(HostAction::slot_1) +
                                                static_cast<int>(random_() % 4)));

@@ -15,13 +15,6 @@ namespace {
 constexpr KeyUsage kD = 0x07;
 constexpr std::uint8_t kDMake = 0x20;
 
-KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
-
 // Serves retraces as the window does: keys at the played ones, rewind frames while rewinding.
 class Driver {
   public:

@@ -129,8 +129,12 @@ class Player final : public FrontEnd {
             press(HostAction::seek_back_seconds);
         } else if (roll < 23) {
             press(HostAction::seek_forward_seconds);
-        } else {
+        } else if (roll < 24) {
             press(HostAction::seek_start);
+        } else {
+            // Back to a timeline the test no longer knows the frames of.
+            shown_.clear();
+            press(HostAction::undo_load);
         }
         cut_shown_after(host_.timeline().retrace());
     }

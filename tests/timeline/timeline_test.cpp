@@ -12,21 +12,6 @@
 namespace host::test {
 namespace {
 
-struct RecordingCopy final : TimelineRecording {
-    void append(const LoggedKey& key) override { keys.push_back(key); }
-    void rewrite(std::span<const LoggedKey> now) override {
-        keys.assign(now.begin(), now.end());
-        ++rewrites;
-    }
-    void restart(std::int64_t calendar_seconds, std::span<const LoggedKey> now) override {
-        began_at = calendar_seconds;
-        rewrite(now);
-    }
-    std::optional<std::int64_t> began_at;
-    std::vector<LoggedKey> keys;
-    int rewrites = 0;
-};
-
 constexpr TimelineConfig kSmall{.keyframe_every = 16, .seek_keyframe_every = 64, .history = 500};
 
 // A host around the timeline, as the window is: it serves retraces, and at the played ones

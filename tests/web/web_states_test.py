@@ -204,6 +204,26 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.assertEqual(status["state"], "ended", status["error"])
         self.replays_natively("ahead")
 
+    def test_the_undo_load_button_goes_back_to_where_the_load_left(self):
+        self.into_the_maze()
+        self.press(Keys.F2)
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return !document.getElementById('download-state').disabled;"), timeout=10)
+        self.press("s", 0.6)
+        left = self.status()["retrace"]
+        self.tap("F4")
+        time.sleep(0.3)
+        self.assertNotIn(" S\n", self.browser.execute_script("return mrvosk.recordedKeys;"))
+        self.browser.find_element("id", "undo-load").click()
+        self.wait_for(lambda s: s["retrace"] > left)
+        self.assertIn("down S\n", self.browser.execute_script("return mrvosk.recordedKeys;"),
+                      "the keys before the load are not back")
+        self.press("a", 0.4)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        self.assertEqual(status["state"], "ended", status["error"])
+        self.replays_natively("undone")
+
     def test_a_load_during_a_pause_shows_the_frame_of_its_retrace(self):
         self.into_the_maze()
         self.at_once(("keydown", "KeyD"))

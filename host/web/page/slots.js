@@ -60,6 +60,13 @@ export function stateSaved(slot, state, keys) {
   slotTransaction('readwrite', (store) => store.put({ state, keys }, slot));
 }
 
+// An undone save left the slot empty again.
+export function stateRemoved(slot) {
+  if (lastSavedSlot === slot) lastSavedSlot = null;
+  $('download-state').disabled = lastSavedSlot === null;
+  slotTransaction('readwrite', (store) => store.delete(slot));
+}
+
 export async function handOverSlots(module) {
   for (let slot = 1; slot <= 4; ++slot) {
     const kept = await slotTransaction('readonly', (store) => store.get(slot));
@@ -82,6 +89,15 @@ async function downloadState() {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 $('download-state').addEventListener('click', downloadState);
+
+// The undo buttons are the keys (F3, F1): the program's one rule for them.
+function pressKey(code) {
+  if (!running()) return;
+  machine().ccall('mrvosk_key', 'number', ['string', 'number', 'number'], [code, 1, 0]);
+  machine().ccall('mrvosk_key', 'number', ['string', 'number', 'number'], [code, 0, 0]);
+}
+$('undo-load').addEventListener('click', () => pressKey('F3'));
+$('undo-save').addEventListener('click', () => pressKey('F1'));
 
 $('upload-state').addEventListener('click', () => $('state-file').click());
 $('state-file').addEventListener('change', async () => {
