@@ -8,6 +8,10 @@
 //     counter x_playing is that time over playing's per retrace (the window presents a frame per
 //     retrace either way); history_mb is what ten minutes of history take, the rewind's frames
 //     included;
+//   - BM_UndoLoad / BM_UndoSave: in the walk's fifth minute, a quick save, half a minute on, a
+//     quick load of it and a few seconds more; then the undo, timed from its key to the retrace
+//     it goes back to played (the load), or to the slot put back (the save), as a window with no
+//     trace serves them;
 //   - BM_SeekInAnHour: seeks to random retraces of a one-hour recording being watched, each
 //     timed from the seek to the target retrace played; keyframes_ahead_s is how long computing
 //     them ahead took at the start.
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -38,8 +43,8 @@ const std::string kWalkKeys = std::string(VOSK_BENCH_DATA) + "/long_walk.keys";
 class BenchFrontEnd final : public host::FrontEnd {
   public:
     BenchFrontEnd(host::Session& session, platform::Pc& pc, host::KeyLog keys,
-                  host::TimelineConfig config, bool history)
-        : pc_(pc), states_(session), host_(states_, {}, config, nullptr), history_(history) {
+                  host::TimelineConfig config, bool history, host::SlotStore* slots = nullptr)
+        : pc_(pc), states_(session), host_(states_, {}, config, slots), history_(history) {
         for (const host::LoggedKey& key : keys.keys()) live_.push_back(key);
     }
 
@@ -75,8 +80,10 @@ class BenchFrontEnd final : public host::FrontEnd {
 
 // One session of `keys` played live through the front end; returns the game's exit code.
 struct Run {
-    explicit Run(const host::KeyLog& keys, host::TimelineConfig config = {}, bool history = true)
-        : session(options(), host::KeyScript{}, pc), front(session, pc, keys, config, history) {
+    explicit Run(const host::KeyLog& keys, host::TimelineConfig config = {}, bool history = true,
+                 host::SlotStore* slots = nullptr)
+        : session(options(), host::KeyScript{}, pc),
+          front(session, pc, keys, config, history, slots) {
         session.set_front_end(&front);
     }
     static host::Options options() {
@@ -175,6 +182,72 @@ void BM_Rewind(benchmark::State& state) {
     state.counters["history_mb"] = static_cast<double>(most_bytes) / (1 << 20);
 }
 
+host::KeyUsage usage_of(host::HostAction action) {
+    for (const host::HostKey& key : host::host_keys()) {
+        if (key.action == action) return key.usage;
+    }
+    return 0;
+}
+
+// Plays the walk with slots; in its fifth minute saves, plays on, loads, plays a little, then
+// presses `undo` and times it up to the next retrace played.
+double time_undo(host::HostAction undo) {
+    constexpr std::uint64_t kSave = 5 * 4205, kLoad = kSave + 2100, kUndo = kLoad + 350;
+    // The window's slots, on disk (each write synced).
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "mrvosk-bench-slots";
+    std::filesystem::remove_all(folder);
+    host::DiskSlots slots{host::StateSlots(folder)};
+    host::KeyLog keys = walk_keys();
+    keys.cut_after(kUndo + 400);
+    keys.append({kUndo + 500, {0x01}, true});  // Esc
+    keys.append({kUndo + 503, {0x81}, false});
+    Run run(keys, {}, true, &slots);
+    run.pc.set_calendar_base(1000);
+    host::TimelineHost& host = run.front.host();
+    const auto press = [&](host::HostAction action) {
+        for (const bool down : {true, false}) {
+            host.host_key(usage_of(action), down, false, Clock::now());
+        }
+    };
+    Clock::time_point start{};
+    double seconds = 0;
+    int step = 0;
+    run.front.at_played = [&](std::uint64_t) {
+        ++step;
+        if (step == kSave) press(host::HostAction::quick_save);
+        if (step == kLoad) press(host::HostAction::quick_load);
+        if (step == kUndo) {
+            start = Clock::now();
+            press(undo);
+            if (undo == host::HostAction::undo_save) seconds = seconds_since(start);
+        } else if (step == kUndo + 1 && undo == host::HostAction::undo_load) {
+            seconds = seconds_since(start);
+        }
+    };
+    run.run();
+    std::filesystem::remove_all(folder);
+    return seconds;
+}
+
+void undo_benchmark(benchmark::State& state, host::HostAction undo) {
+    double worst = 0;
+    for (auto _ : state) {
+        const double seconds = time_undo(undo);
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ms_worst"] = worst * 1000;
+}
+
+void BM_UndoLoad(benchmark::State& state) {
+    undo_benchmark(state, host::HostAction::undo_load);
+}
+
+void BM_UndoSave(benchmark::State& state) {
+    undo_benchmark(state, host::HostAction::undo_save);
+}
+
 // An hour of walking: the long walk's rounds over and over, without its Esc.
 host::KeyLog hour_of_keys() {
     const std::uint64_t hour = 252'310;
@@ -259,4 +332,6 @@ void BM_SeekInAnHour(benchmark::State& state) {
 BENCHMARK(BM_PlayWithoutHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlayWithHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Rewind)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UndoLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UndoSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SeekInAnHour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -77,6 +77,14 @@ void KeyRecording::start_over(std::int64_t calendar_seconds) {
     file_.cut_to(0);
 }
 
+void KeyRecording::start_over_unknown() {
+    start_over(0);
+    header_ =
+        "# Keys of a mrvosk window session that went on from a state file without the keys that\n"
+        "# led to it: they do not replay the session, as what came before that state is not "
+        "known.\n";
+}
+
 void KeyRecording::note_stop(const std::string& signal, std::uint64_t retrace) {
     const std::string at = std::to_string(retrace);
     write("# The session was stopped by " + signal + " at retrace " + at +

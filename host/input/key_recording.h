@@ -24,6 +24,9 @@ class KeyRecording {
     // The session now plays another run from power-on, whose clock began at `calendar_seconds`:
     // the file starts again, with a replay hint naming that clock.
     void start_over(std::int64_t calendar_seconds);
+    // The session went on from a state that brought no keys from power-on: the file starts again,
+    // its header saying that it does not replay (what led to that state is not known).
+    void start_over_unknown();
     // The session went back in time: the file keeps only its first `keys` keys.
     void keep_first(std::size_t keys);
     std::size_t keys() const { return key_ends_.size(); }

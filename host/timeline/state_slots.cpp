@@ -92,6 +92,13 @@ void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const Ke
     fs::remove(keys_path(slot), error);
 }
 
+StoredSlot stored_state_file(std::vector<std::uint8_t> state) {
+    const SavedState decoded = decode_state(state);
+    StoredSlot stored{std::move(state), std::nullopt, decoded.start.machine.calendar_base};
+    if (decoded.origin) stored.keys = keys_of(*decoded.origin);
+    return stored;
+}
+
 void StateSlots::restore(int slot, const std::optional<StoredSlot>& before) const {
     std::error_code error;
     if (!before) {

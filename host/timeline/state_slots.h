@@ -26,6 +26,10 @@ struct StoredSlot {
     std::optional<std::int64_t> calendar_seconds = std::nullopt;
 };
 
+// A state file brought in (the page's Load state file, a file opened into the window): its own
+// keys from power-on and clock when it carries them (a slot's does). Throws StateError.
+StoredSlot stored_state_file(std::vector<std::uint8_t> state);
+
 class StateSlots {
   public:
     static constexpr int kSlots = 4;

@@ -276,7 +276,9 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_f
     recorded_ = log_.first_after(at);
     if (recording_ == nullptr) return;
     const auto queued = std::span<const LoggedKey>(log_.keys()).first(recorded_);
-    if (has_keys && snapshot.calendar_seconds) {
+    if (!has_keys) {
+        recording_->cannot_replay(queued);
+    } else if (snapshot.calendar_seconds) {
         recording_->restart(*snapshot.calendar_seconds, queued);
     } else {
         recording_->rewrite(queued);

@@ -62,6 +62,9 @@ class TimelineRecording {
     virtual void restart(std::int64_t /*calendar_seconds*/, std::span<const LoggedKey> keys) {
         rewrite(keys);
     }
+    // The timeline went on from a state whose past is not known (no keys from power-on came with
+    // it): the file holds `keys` and says that it does not replay.
+    virtual void cannot_replay(std::span<const LoggedKey> keys) { rewrite(keys); }
 };
 
 struct TimelineConfig {
@@ -97,6 +100,7 @@ class Timeline {
     Timeline(TimelineMachine& machine, KeyLog keys, TimelineConfig config = {});
 
     void set_recording(TimelineRecording* recording) { recording_ = recording; }
+    bool has_recording() const { return recording_ != nullptr; }
 
     // --- the host's steps at every retrace ---------------------------------------------------
     // How the coming (or current) retrace is served.

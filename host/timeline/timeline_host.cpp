@@ -9,6 +9,7 @@
 #include "host/input/set1_keyboard.h"
 #include "host/picture/pause_overlay.h"
 #include "host/picture/timeline_overlay.h"
+#include "host/state/state_error.h"
 
 namespace host {
 namespace {
@@ -19,6 +20,13 @@ constexpr auto kFastFrameTime = std::chrono::milliseconds(16);
 
 std::string slot_name(int slot) {
     return "STATE " + std::to_string(slot);
+}
+
+// Minutes and seconds of play from power-on to the retrace (70.086 a second).
+std::string play_time(std::uint64_t retrace) {
+    const auto seconds = static_cast<std::uint64_t>(static_cast<double>(retrace) / 70.086);
+    const std::uint64_t part = seconds % 60;
+    return std::to_string(seconds / 60) + ":" + (part < 10 ? "0" : "") + std::to_string(part);
 }
 
 }  // namespace
@@ -92,7 +100,7 @@ void TimelineHost::act(HostAction action, Clock::time_point now) {
         case HostAction::slot_3:
         case HostAction::slot_4:
             slot_ = 1 + static_cast<int>(action) - static_cast<int>(HostAction::slot_1);
-            return show_note("SLOT " + std::to_string(slot_), now);
+            return show_note("SLOT " + std::to_string(slot_) + " " + slot_summary(slot_), now);
         case HostAction::rewind:
             return;
         case HostAction::pause:
@@ -168,6 +176,18 @@ void TimelineHost::quick_save(Clock::time_point now) {
     }
 }
 
+// What a player choosing the slot is told of it: EMPTY, or the play time its state stands at.
+std::string TimelineHost::slot_summary(int slot) {
+    if (slots_ == nullptr) return "";
+    try {
+        const std::optional<StoredSlot> stored = slots_->load(slot);
+        if (!stored) return "EMPTY";
+        return "AT " + play_time(machine_.state_retrace(stored->state));
+    } catch (const std::exception&) {
+        return "UNREADABLE";
+    }
+}
+
 // What the slot holds now; nullopt when it cannot be read (a save over it cannot be undone).
 std::optional<TimelineHost::SlotBefore> TimelineHost::slot_now(int slot) {
     try {
@@ -219,7 +239,13 @@ void TimelineHost::quick_load(Clock::time_point now) {
 }
 
 void TimelineHost::load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now) {
-    load_stored(StoredSlot{state, std::nullopt, std::nullopt}, "STATE FILE", now);
+    StoredSlot stored{state, std::nullopt, std::nullopt};
+    try {
+        stored = stored_state_file(state);
+    } catch (const StateError&) {
+        // Refused by the load, which says why.
+    }
+    load_stored(stored, "STATE FILE", now);
 }
 
 // A state the machine refuses (another format version, a damaged file) says why on standard
@@ -234,6 +260,14 @@ void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what
         timeline_.load(snapshot, stored.keys.has_value());
         before_load_ = std::move(here);
         show_note(what + " LOADED", now);
+        if (!stored.keys && timeline_.has_recording() && !said_recording_stops_) {
+            said_recording_stops_ = true;
+            std::fprintf(stderr,
+                         "mrvosk: %s brought no keys from power-on: the recording does not replay "
+                         "from here on\n",
+                         what.c_str());
+            show_note("THE RECORDING WILL NOT REPLAY", now);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mrvosk: %s: %s\n", what.c_str(), error.what());
         show_note(what + " NOT LOADED", now);

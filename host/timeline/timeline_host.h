@@ -138,7 +138,9 @@ class TimelineHost {
         std::optional<StoredSlot> stored;
     };
     std::optional<SlotBefore> before_save_;
+    bool said_recording_stops_ = false;  // once a session
     std::optional<SlotBefore> slot_now(int slot);
+    std::string slot_summary(int slot);
     bool keyframes_ahead_ = false;
     Timeline::Role served_ = Timeline::Role::play;
     std::string note_;

@@ -24,4 +24,10 @@ void TimelineRecordingFile::restart(std::int64_t calendar_seconds,
     for (const LoggedKey& key : keys) append(key);
 }
 
+void TimelineRecordingFile::cannot_replay(std::span<const LoggedKey> keys) {
+    file_.start_over_unknown();
+    keys_.clear();
+    for (const LoggedKey& key : keys) append(key);
+}
+
 }  // namespace host

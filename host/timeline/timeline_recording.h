@@ -15,6 +15,7 @@ class TimelineRecordingFile final : public TimelineRecording {
     void append(const LoggedKey& key) override;
     void rewrite(std::span<const LoggedKey> keys) override;
     void restart(std::int64_t calendar_seconds, std::span<const LoggedKey> keys) override;
+    void cannot_replay(std::span<const LoggedKey> keys) override;
 
   private:
     KeyRecording& file_;

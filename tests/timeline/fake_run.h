@@ -113,7 +113,12 @@ class FakeRun final : public TimelineMachine {
 struct RecordingCopy final : TimelineRecording {
     void append(const LoggedKey& key) override { keys.push_back(key); }
     void rewrite(std::span<const LoggedKey> now) override { keys.assign(now.begin(), now.end()); }
+    void cannot_replay(std::span<const LoggedKey> now) override {
+        rewrite(now);
+        ++said_it_cannot_replay;
+    }
     std::vector<LoggedKey> keys;
+    int said_it_cannot_replay = 0;
 };
 
 inline KeyUsage usage_of(HostAction action) {

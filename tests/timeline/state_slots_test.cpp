@@ -147,6 +147,20 @@ TEST(StateSlots, ARestoreGivesBackWhatTheSlotHeld) {
     EXPECT_FALSE(slots.load(2)->keys.has_value());
 }
 
+// A state file brought in carries its run's keys and clock when it is a slot's, and none when it
+// is a bare state.
+TEST(StateSlots, AStateFileBringsItsRunWhenItCarriesIt) {
+    const fs::path folder = fresh_folder("state-file");
+    const StateSlots slots(folder);
+    const Bytes bare = state_of_run(1234, 20);
+    slots.save(3, bare, space_tapped());
+    const StoredSlot slot_file = stored_state_file(slots.load(3)->state);
+    EXPECT_EQ(slot_file.keys, space_tapped());
+    EXPECT_EQ(slot_file.calendar_seconds, 1234);
+    EXPECT_FALSE(stored_state_file(bare).keys.has_value());
+    EXPECT_THROW(stored_state_file(Bytes{1, 2, 3}), StateError);
+}
+
 // A slot saved as a pair (the state file beside a key script) still loads with its keys; its
 // next save makes it one file, so that old keys never sit beside a new state.
 TEST(StateSlots, AnOlderPairStillLoadsAndBecomesOneFile) {

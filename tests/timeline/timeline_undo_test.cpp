@@ -147,6 +147,32 @@ TEST(Undo, AnUndoneSaveGivesTheSlotBackAsItWasAndAgainRedoesIt) {
     }
 }
 
+// Choosing a slot says what it holds: nothing, or the play time of its state.
+TEST(SlotChoice, SaysWhatTheSlotHolds) {
+    Player player;
+    player.play(4205);  // a minute of play
+    player.press(HostAction::quick_save);
+    player.press(HostAction::slot_2);
+    EXPECT_EQ(player.note(), "SLOT 2 EMPTY");
+    player.press(HostAction::slot_1);
+    EXPECT_EQ(player.note(), "SLOT 1 AT 1:00");
+}
+
+// A state brought in without the keys that led to it: the recording says it does not replay,
+// and the player is told so once.
+TEST(StateFile, WithoutItsKeysTheRecordingSaysItDoesNotReplay) {
+    Player player;
+    player.play(100);
+    const std::vector<std::uint8_t> state = player.run.save_state();
+    player.play(50);
+    player.host.load_state_file(state, TimelineHost::Clock::now());
+    EXPECT_EQ(player.recording.said_it_cannot_replay, 1);
+    EXPECT_EQ(player.note(), "THE RECORDING WILL NOT REPLAY");
+    player.play(10);
+    player.host.load_state_file(state, TimelineHost::Clock::now());
+    EXPECT_EQ(player.note(), "STATE FILE LOADED") << "once is enough";
+}
+
 TEST(Undo, WithNothingToUndoSaysSo) {
     Player player;
     player.play(20);

@@ -162,6 +162,7 @@ class StatesTest(PageWatching, unittest.TestCase):
     def replays_natively(self, name):
         """The page's recording, replayed natively, writes exactly the page's trace."""
         recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
+        self.assertNotIn(" /mrvosk", recorded, "the replay line names a file inside the page")
         with open(os.path.join(self.work, name + ".keys"), "w") as f:
             f.write(recorded)
         run_native(self.work, "--time", "1000", "--keys", name + ".keys", "--trace",
@@ -223,6 +224,18 @@ class StatesTest(PageWatching, unittest.TestCase):
         status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
         self.assertEqual(status["state"], "ended", status["error"])
         self.replays_natively("undone")
+
+    def test_a_state_file_without_its_keys_gives_a_recording_that_says_it_does_not_replay(self):
+        run_native(self.work, "--time", "1000", "--keys", self.keys, "--save-state",
+                   "250:bare.state")
+        self.into_the_maze()
+        self.press("d", 0.3)
+        self.browser.execute_script(
+            "document.getElementById('state-file').hidden = false;")
+        self.browser.find_element("id", "state-file").send_keys(
+            os.path.join(self.work, "bare.state"))
+        self.wait_for(lambda s: "do not replay" in self.browser.execute_script(
+            "return mrvosk.recordedKeys;"), timeout=20)
 
     def test_a_load_during_a_pause_shows_the_frame_of_its_retrace(self):
         self.into_the_maze()

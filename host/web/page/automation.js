@@ -8,7 +8,8 @@ import { savedStateFile } from './slots.js';
 import { soundState } from './sound.js';
 
 export const TRACE_DEVICE = '/dev/mrvosk-trace';
-export const RECORD_FILE = '/mrvosk-live.keys';
+// In the program's working folder, so that its replay line names the file as a player keeps it.
+export const RECORD_FILE = 'mrvosk-recording.keys';
 
 function toBase64(bytes) {
   let text = '';
