@@ -99,7 +99,10 @@ sleep 1
 tap bracketright # five seconds forward
 sleep 0.5
 tap bracketleft # and back
-sleep 2
+# On into the maze (the recording leaves the level screen near retrace 232, and ends near 500):
+# a machine under load plays slower than the wall clock, and the take-over below must still come
+# in the level, before the recording's end.
+sleep 3
 tap Pause
 tap F10 # one retrace
 tap F10
