@@ -96,6 +96,7 @@ const std::vector<KnownOption>& option_table() {
          }},
         {"--fullscreen", false, true, [](Options& o, std::string_view) { o.fullscreen = true; }},
         {"--mute", false, true, [](Options& o, std::string_view) { o.mute = true; }},
+        {"--read-only", false, true, [](Options& o, std::string_view) { o.read_only = true; }},
         {"--record", true, true,
          [](Options& o, std::string_view v) {
              set_once(o.record_path, "--record", std::string(v));
@@ -152,6 +153,9 @@ Options parse_options(const std::vector<std::string>& args) {
     if (options.video_path && !options.headless) {
         throw UsageError("--video needs --headless (in the window, F11 records a clip)");
     }
+    if (options.read_only && !options.keys_path) {
+        throw UsageError("--read-only needs --keys (a recording to watch)");
+    }
     if (options.video_scale && !options.video_path) {
         throw UsageError("--video-scale needs --video");
     }
@@ -173,6 +177,7 @@ Window:
   --scale N            initial window size, N times 320x240 (1-16)
   --fullscreen         start in fullscreen
   --mute               no sound
+  --read-only          with --keys: only watch; the game's keys do not take over
   --record FILE        write the session's keys as a key script (replay with --headless)
   The window's size and place, fullscreen and mute are remembered in
   $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/settings.conf); an option given

@@ -41,6 +41,7 @@ struct Options {
     std::optional<int> scale;
     bool fullscreen = false;
     bool mute = false;
+    bool read_only = false;  // --read-only: a recording watched that game keys do not take over
     std::optional<std::string> record_path;
 };
 

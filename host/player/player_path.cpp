@@ -42,6 +42,7 @@ PlayerPath::PlayerPath(Setup setup)
     : timeline_(setup.machine, std::move(setup.watched), setup.timeline, setup.slots),
       own_keys_(setup.own_keys),
       on_own_key_(std::move(setup.on_own_key)) {
+    read_only_ = setup.read_only;
     if (setup.recording != nullptr) {
         recording_.emplace(*setup.recording);
         timeline_.timeline().set_recording(&*recording_);
@@ -117,6 +118,7 @@ void PlayerPath::focus_lost() {
 }
 
 void PlayerPath::game(KeyIdentity key, const ScanBytes& bytes, bool down) {
+    if (read_only_ && timeline().watching()) return;
     if (!bytes.empty()) events_.push_back({false, key, bytes, down, false});
 }
 

@@ -71,6 +71,8 @@ class PlayerPath {
         TimelineConfig timeline;
         SlotStore* slots = nullptr;         // null: no place for quick saves
         KeyRecording* recording = nullptr;  // the --record file, following the timeline
+        // A recording being watched is not taken over: game keys go nowhere while it plays.
+        bool read_only = false;
         std::span<const FrontEndKey> own_keys = {};
         std::function<void(FrontEndAction)> on_own_key = {};
     };
@@ -183,6 +185,7 @@ class PlayerPath {
     std::vector<KeyIdentity> pressed_this_retrace_;
     std::optional<std::vector<std::uint8_t>> state_file_;
     bool hidden_ = false;
+    bool read_only_ = false;
     bool standing_still_ = false;
     bool held_at_arrival_ = false;  // its retrace not served yet
 };

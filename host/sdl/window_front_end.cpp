@@ -7,11 +7,13 @@
 #include <utility>
 
 #include "host/base/errors.h"
+#include "host/base/input_file.h"
 #include "host/base/stop_request.h"
 #include "host/output/screenshot.h"
 #include "host/picture/pause_overlay.h"
 #include "host/picture/recording_mark.h"
 #include "host/sdl/display_lost.h"
+#include "host/state/saved_state.h"
 
 namespace host {
 namespace {
@@ -53,6 +55,7 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
              .timeline = timeline_config(options),
              .slots = slots_ ? &*slots_ : nullptr,
              .recording = recording,
+             .read_only = options.read_only,
              .own_keys = window_keys(),
              .on_own_key = [this](FrontEndAction action) { own_key(action); }}) {
     if (!settings_.for_run().mute) {
@@ -169,6 +172,25 @@ void WindowFrontEnd::handle_window_event(const SDL_WindowEvent& window) {
     display_.invalidate();
 }
 
+// A state file dropped on the window loads at the next input step, as a quick load does (F3 takes
+// it back). One read, no more than the largest state; a file that is no state is refused by the
+// load, which says why.
+void WindowFrontEnd::open_dropped(const char* file) {
+    if (file == nullptr) return;
+    try {
+        std::optional<std::vector<std::uint8_t>> bytes =
+            read_at_most(file, "state", kLargestStateFile);
+        if (!bytes) {
+            std::fprintf(stderr, "mrvosk: cannot load state %s: larger than any state\n",
+                         quoted_input(file).c_str());
+            return;
+        }
+        path_.load_state_file(std::move(*bytes));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+    }
+}
+
 void WindowFrontEnd::handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -179,6 +201,10 @@ void WindowFrontEnd::handle_event(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             handle_window_event(event.window);
+            break;
+        case SDL_DROPFILE:
+            open_dropped(event.drop.file);
+            SDL_free(event.drop.file);
             break;
         default:
             gamepads_.handle_event(event);

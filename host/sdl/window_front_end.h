@@ -46,6 +46,7 @@ class WindowFrontEnd final : public FrontEnd {
   private:
     void poll_events();
     void handle_event(const SDL_Event& event);
+    void open_dropped(const char* file);
     void handle_window_event(const SDL_WindowEvent& window);
     void handle_key(const SDL_KeyboardEvent& key);
     void own_key(FrontEndAction action);

@@ -15,6 +15,8 @@ namespace host {
 namespace {
 
 constexpr auto kNoteTime = std::chrono::seconds(2);
+constexpr auto kRewindFaster = std::chrono::seconds(2);
+constexpr auto kRewindFastest = std::chrono::seconds(5);
 // As fast as possible, the picture is still shown this often.
 constexpr auto kFastFrameTime = std::chrono::milliseconds(16);
 
@@ -77,7 +79,10 @@ bool TimelineHost::host_key(KeyUsage usage, bool down, bool repeat, Clock::time_
     const std::optional<HostAction> action = host_action_for(usage);
     if (!action) return false;
     if (*action == HostAction::rewind) {
-        if (down && !repeat) timeline_.start_rewind();
+        if (down && !repeat) {
+            timeline_.start_rewind();
+            rewind_began_ = now;
+        }
         if (!down) timeline_.stop_rewind();
     } else if (down && !repeat) {
         act(*action, now);
@@ -276,12 +281,26 @@ void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what
 
 // --- standing still and the picture --------------------------------------------------------------
 
-bool TimelineHost::rewind_step(const platform::Frame*& picture) {
+// Held longer, the rewind goes faster: each frame shown is two, then four retraces back. What it
+// passes is never heard (a rewind is silent at any speed).
+int TimelineHost::rewind_speed(Clock::time_point now) const {
+    const auto held = now - rewind_began_;
+    if (held >= kRewindFastest) return 4;
+    return held >= kRewindFaster ? 2 : 1;
+}
+
+bool TimelineHost::rewind_step(const platform::Frame*& picture, Clock::time_point now) {
     if (!timeline_.rewind_frame_ready()) {
         timeline_.rewind_step();
         return false;
     }
     picture = timeline_.rewind_step();
+    // The retraces skipped over, as far as the stretch replayed reaches; the rest is made up at
+    // the next frame, after the stretch before is replayed.
+    for (int skip = rewind_speed(now) - 1; skip > 0 && timeline_.rewind_frame_ready(); --skip) {
+        if (timeline_.rewind_retrace() <= timeline_.earliest()) break;
+        picture = timeline_.rewind_step();
+    }
     return true;
 }
 
@@ -308,7 +327,7 @@ const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock
     if (bar) {
         const bool back = timeline_.rewinding();
         const std::string mode =
-            back ? "REWIND"
+            back ? "REWIND" + std::string(rewind_speed(now) > 1 ? " FAST" : "")
                  : (player_.paused() ? "PAUSED" : "PLAY " + std::string(player_.speed_name()));
         draw_timeline(next, {.retrace = back ? timeline_.rewind_retrace() : timeline_.retrace(),
                              .first = timeline_.earliest(),

@@ -100,7 +100,8 @@ class TimelineHost {
     // While rewinding, once a frame time: the picture one retrace further back (null at the
     // earliest keyframe). False when the machine must replay the stretch before first: the host
     // then lets the retrace go on.
-    bool rewind_step(const platform::Frame*& picture);
+    // Held for two seconds it shows every other retrace, for five every fourth.
+    bool rewind_step(const platform::Frame*& picture, Clock::time_point now = Clock::now());
 
     // --- the picture --------------------------------------------------------------------------
     // The frame as the host shows it: with the pause, the timeline bar and the note on it.
@@ -139,8 +140,10 @@ class TimelineHost {
     };
     std::optional<SlotBefore> before_save_;
     bool said_recording_stops_ = false;  // once a session
+    Clock::time_point rewind_began_{};
     std::optional<SlotBefore> slot_now(int slot);
     std::string slot_summary(int slot);
+    int rewind_speed(Clock::time_point now) const;
     bool keyframes_ahead_ = false;
     Timeline::Role served_ = Timeline::Role::play;
     std::string note_;

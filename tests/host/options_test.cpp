@@ -49,6 +49,8 @@ TEST(Options, BadCommandLinesGiveOneLineReasons) {
         {{"--mute=yes"}, "--mute takes no value"},
         {{"--headless", "--scale", "2"}, "--scale needs the window"},
         {{"--record", "r.keys", "--headless"}, "--record needs the window"},
+        {{"--read-only"}, "--read-only needs --keys"},
+        {{"--keys", "r.keys", "--read-only", "--headless"}, "--read-only needs the window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

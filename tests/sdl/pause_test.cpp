@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "host/base/options.h"
 #include "host/input/key_recording.h"
 #include "host/picture/pause_overlay.h"
 #include "host/sdl/window_front_end.h"
+#include "host/state/saved_state.h"
 #include "no_states.h"
 #include "platform/pc.h"
 #include "program_runner.h"
@@ -115,6 +117,39 @@ TEST_F(WindowPause, PauseKeyHoldsTheRetraceAndNeverReachesTheGame) {
     recording_->close();
     const std::string script = host_test::read_file(record_);
     EXPECT_NE(script.find("40 down D\n42 up D\n"), std::string::npos) << script;
+}
+
+void push_drop(const std::string& path) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    SDL_PushEvent(&event);
+}
+
+// A file dropped on the window goes to the quick load as a state file, read no further than the
+// largest state: one larger than any, or one that is not there, is refused with a line naming it.
+TEST_F(WindowPause, AFileDroppedOnTheWindowIsReadAsAState) {
+    const std::string too_large = host_test::output_path("dropped-too-large");
+    const std::string missing = host_test::output_path("dropped-missing");
+    std::filesystem::remove(missing);
+    {
+        std::ofstream large(too_large, std::ios::binary);
+        large.seekp(static_cast<std::streamoff>(kLargestStateFile));
+        large.put('x');
+    }
+    struct Case {
+        std::string path;
+        std::string said;
+    };
+    for (const Case& c : {Case{too_large, "larger than any state"}, Case{missing, missing}}) {
+        ScanBytes bytes;
+        testing::internal::CaptureStderr();
+        push_drop(c.path);
+        retrace(10, bytes);
+        retrace(11, bytes);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.path << ": " << said;
+    }
 }
 
 TEST_F(WindowPause, AMinimizedWindowWaitsUntilItIsBack) {

@@ -59,6 +59,23 @@ class Player {
         } while (host.timeline().on_the_way() || !host.played());
     }
     std::string note() const { return host.note(TimelineHost::Clock::now()); }
+    // Presses the rewind key at the next retrace and holds it.
+    void hold_rewind(TimelineHost::Clock::time_point now) {
+        const std::uint64_t retrace = run.next_retrace();
+        if (host.wants_frame(now)) run.compose();
+        host.begin_retrace(retrace, run.keyboard, run.frame);
+        host.host_key(usage_of(HostAction::rewind), true, false, now);
+        host.end_retrace();
+    }
+    // One frame of the rewind shown at `now`: how many retraces back it went.
+    std::uint64_t rewind_frame(TimelineHost::Clock::time_point now) {
+        for (;;) {
+            const std::uint64_t before = host.timeline().rewind_retrace();
+            const platform::Frame* frame = nullptr;
+            if (host.rewind_step(frame, now)) return before - host.timeline().rewind_retrace();
+            serve_on_the_way();  // the stretch before is replayed first
+        }
+    }
 
     void expect_recording_replays_the_trace() const {
         const auto straight = straight_trace(recording.keys, run.retrace);
@@ -171,6 +188,31 @@ TEST(StateFile, WithoutItsKeysTheRecordingSaysItDoesNotReplay) {
     player.play(10);
     player.host.load_state_file(state, TimelineHost::Clock::now());
     EXPECT_EQ(player.note(), "STATE FILE LOADED") << "once is enough";
+}
+
+// Held longer, the rewind goes faster: a retrace a frame, two after two seconds, four after five
+// (fewer where a replayed stretch ends).
+TEST(Rewind, HeldLongerGoesFaster) {
+    using namespace std::chrono_literals;
+    Player player;
+    player.play(900);
+    const auto start = TimelineHost::Clock::now();
+    player.hold_rewind(start);
+    struct Case {
+        std::chrono::seconds held;
+        std::uint64_t most, at_least_in_eight;
+    };
+    for (const Case& c : {Case{0s, 1, 8}, Case{3s, 2, 12}, Case{6s, 4, 24}}) {
+        SCOPED_TRACE("held " + std::to_string(c.held.count()) + " s");
+        std::uint64_t went = 0;
+        for (int frame = 0; frame < 8; ++frame) {
+            const std::uint64_t back = player.rewind_frame(start + c.held);
+            EXPECT_GE(back, 1u);
+            EXPECT_LE(back, c.most);
+            went += back;
+        }
+        EXPECT_GE(went, c.at_least_in_eight);
+    }
 }
 
 TEST(Undo, WithNothingToUndoSaysSo) {
