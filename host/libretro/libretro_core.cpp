@@ -22,6 +22,7 @@
 #include "host/libretro/core_game.h"
 #include "host/libretro/core_keyboard.h"
 #include "host/libretro/core_options.h"
+#include "host/libretro/memory_map.h"
 #include "host/libretro/other_copies.h"
 #include "host/libretro/retro_keys.h"
 #include "host/libretro/retro_pad.h"
@@ -41,6 +42,8 @@ retro_input_state_t input_state = nullptr;
 retro_log_printf_t log_printf = nullptr;
 
 std::unique_ptr<CoreGame> game;
+// The game's variables for the frontend's memory views, while a game is loaded.
+std::unique_ptr<host::libretro::MemoryMap> memory;
 host::libretro::CoreKeyboard keyboard;
 host::GamepadKeys pad_keys;
 host::libretro::PortPlay port_play = host::libretro::PortPlay::keyboard;
@@ -161,6 +164,18 @@ std::vector<host::ScanBytes> read_input() {
 
 // RetroArch's remapping menu shows the pad's controls by what they do, and none where the pad is
 // ignored.
+// One block, big-endian (memory_map.h); the frontend may write into it, which the game never sees.
+void describe_memory() {
+    memory = std::make_unique<host::libretro::MemoryMap>();
+    static retro_memory_descriptor block{};
+    block.flags = RETRO_MEMDESC_BIGENDIAN | RETRO_MEMDESC_SYSTEM_RAM;
+    block.ptr = memory->bytes().data();
+    block.len = memory->bytes().size();
+    block.addrspace = "GAME";
+    static retro_memory_map map{&block, 1};
+    environment(RETRO_ENVIRONMENT_SET_MEMORY_MAPS, &map);
+}
+
 void describe_controls() {
     static constexpr retro_input_descriptor kNone{0, RETRO_DEVICE_JOYPAD, 0, 0, nullptr};
     const retro_input_descriptor* controls = port_play == host::libretro::PortPlay::retro_pad
@@ -298,6 +313,7 @@ RETRO_API void retro_run() {
         }
         return;
     }
+    memory->refresh();
     // A frame that was not composed is the last one again, which the frontend keeps.
     video_refresh(wanted ? game->picture().pixels.data() : nullptr, kWidth, kHeight, kPitch);
     play_sound(game->stereo_sound());
@@ -343,6 +359,7 @@ RETRO_API bool retro_unserialize(const void* data, std::size_t size) {
         return false;
     }
     keyboard.set_held_keys(buffer->held_keys);
+    memory->refresh();
     leader.follow_the_saver_of(data);
     // What this copy heard since its last run went to the leader too, which played it in the
     // retrace just loaded.
@@ -373,7 +390,9 @@ RETRO_API bool retro_load_game(const retro_game_info* content) {
         log_line(RETRO_LOG_ERROR, error.what());
         return false;
     }
-    return start_game();
+    if (!start_game()) return false;
+    describe_memory();
+    return true;
 }
 
 RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, std::size_t) {
@@ -381,6 +400,7 @@ RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, std::si
 }
 
 RETRO_API void retro_unload_game() {
+    memory.reset();
     saved_into.clear();
     leader.follow_nobody();
     game.reset();
@@ -390,11 +410,13 @@ RETRO_API unsigned retro_get_region() {
     return RETRO_REGION_NTSC;
 }
 
-RETRO_API void* retro_get_memory_data(unsigned) {
-    return nullptr;
+RETRO_API void* retro_get_memory_data(unsigned id) {
+    if (id != RETRO_MEMORY_SYSTEM_RAM || memory == nullptr) return nullptr;
+    return memory->bytes().data();
 }
-RETRO_API std::size_t retro_get_memory_size(unsigned) {
-    return 0;
+RETRO_API std::size_t retro_get_memory_size(unsigned id) {
+    if (id != RETRO_MEMORY_SYSTEM_RAM || memory == nullptr) return 0;
+    return memory->bytes().size();
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "acceptance_support.h"
 #include "host/libretro/controller_types.h"
+#include "host/libretro/memory_map.h"
 #include "host/libretro/state_buffer.h"
 #include "host/state/saved_state.h"
 #include "tools/libretro_frontend/frontend.h"
@@ -283,6 +284,46 @@ TEST(LibretroCore, TheSoundOptionSilencesTheSpeaker) {
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(loud, 0u) << "the compared sound has the sequence in it";
+}
+
+// The frontend's memory views see the game's variables where docs/memory-map.md says, big-endian,
+// in one block that is also the system RAM; what a frontend writes there never reaches the game.
+TEST(LibretroCore, TheMemoryBlockHoldsTheGamesVariables) {
+    Frontend core = core_copy("core_memory.so", 1000);
+    ASSERT_EQ(core.memory_maps().size(), 1u);
+    const MemoryBlock& block = core.memory_maps()[0];
+    EXPECT_EQ(block.flags, std::uint64_t{RETRO_MEMDESC_BIGENDIAN | RETRO_MEMDESC_SYSTEM_RAM});
+    EXPECT_EQ(block.bytes, core.system_ram().data());
+    EXPECT_EQ(block.size, core.system_ram().size());
+
+    const auto place = [](const std::vector<host::libretro::VariablePlace>& places,
+                          const std::string& name) {
+        const auto it = std::ranges::find_if(places, [&](const auto& p) { return p.name == name; });
+        EXPECT_NE(it, places.end()) << name;
+        return it == places.end() ? std::size_t{0} : it->offset;
+    };
+    const std::size_t actors = place(host::libretro::variable_places(), "actors");
+    const std::vector<host::libretro::RecordLayout> records = host::libretro::record_layouts();
+    const auto actor =
+        std::ranges::find_if(records, [](const auto& r) { return r.name == "actor"; });
+    ASSERT_NE(actor, records.end());
+    const std::vector<host::libretro::VariablePlace>& actor_fields = actor->fields;
+    const auto number = [&](std::size_t at) {
+        return static_cast<std::int16_t>(block.bytes[at] << 8 | block.bytes[at + 1]);
+    };
+    // The player stands still after the walk, so the pass records before and after agree.
+    const std::vector<KeyPress> script = key_presses(kPlay);
+    core.run_script_to(script, 435);
+    const acceptance::TraceRecord* pass = acceptance::pass_at(native_run().trace, 435);
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(number(actors + place(actor_fields, "x")), pass->player().x);
+    EXPECT_EQ(number(actors + place(actor_fields, "y")), pass->player().y);
+    EXPECT_NE(pass->player().x, 240) << "the player has walked from the start";
+
+    std::fill_n(block.bytes, block.size, 0xFF);
+    core.run_script_to(script, 455);
+    EXPECT_TRUE(rgb_of(core.picture()) == native_run().shots.at(455).rgb);
+    EXPECT_EQ(number(actors + place(actor_fields, "x")), pass->player().x) << "made again";
 }
 
 // RetroArch's reset starts the game again from power-on, with the calendar it was loaded with.

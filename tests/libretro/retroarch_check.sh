@@ -14,7 +14,10 @@
 #      it runs and ends cleanly, and shows the same picture;
 #   3. with that run-ahead, the shortest tap of a key (xdotool's) leaves the title: RetroArch
 #      hears it by the second instance's keyboard callback alone, and its polled keyboard never
-#      shows it.
+#      shows it;
+#   4. with RetroArch's default binds and no Game Focus, holding W walks as in the window, a
+#      pixel a frame (W is also bound to the RetroPad's R, the speed key, which port 1's default
+#      type ignores), measured through RetroArch's memory command and the core's memory map.
 set -euo pipefail
 build=$1
 mrvosk=$2
@@ -175,4 +178,15 @@ native_shot 800
 [ -f "$out/tap_800.png" ] || fail "the state RetroArch saved does not play on"
 same_pixels "$out/tap_800.png" "$out/native_800.png" &&
     fail "a tap with run-ahead in a second instance did not leave the title"
+# The walk: the window (and any headless run) moves the player 8 pixels in 8 frames.
+beside="'$(dirname "$0")/walk_in_retroarch.py' 55355 '$(dirname "$0")/../../docs/memory-map.md' \
+    '$out/walk.log' '$out/walk.result' 2>'$out/walk.error'"
+retroarch_run walk 2100 "" 'vrr_runloop_enable = "true"' 'network_cmd_enable = "true"' \
+    'network_cmd_port = "55355"'
+beside=""
+[ -s "$out/walk.result" ] || fail "the walk was not measured: $(cat "$out/walk.error")"
+read -r pixels frames <"$out/walk.result"
+echo "retroarch_check: holding W walked $pixels px in $frames frames"
+[ "$frames" -gt 8 ] && [ $((pixels * 8)) -ge $((frames * 7)) ] && [ $((pixels * 8)) -le $((frames * 9)) ] ||
+    fail "holding W walked $pixels px in $frames frames, not 8 in 8 as in the window"
 echo "retroarch_check: all good"

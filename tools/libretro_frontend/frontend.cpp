@@ -27,6 +27,8 @@ struct Frontend::Calls {
     void (*run)();
     void (*reset)();
     void (*set_controller_port_device)(unsigned, unsigned);
+    void* (*get_memory_data)(unsigned);
+    std::size_t (*get_memory_size)(unsigned);
     std::size_t (*serialize_size)();
     bool (*serialize)(void*, std::size_t);
     bool (*unserialize)(const void*, std::size_t);
@@ -85,6 +87,8 @@ Frontend::Frontend(const std::string& core, const std::string& copy,
     find(library_, "retro_run", calls_->run);
     find(library_, "retro_reset", calls_->reset);
     find(library_, "retro_set_controller_port_device", calls_->set_controller_port_device);
+    find(library_, "retro_get_memory_data", calls_->get_memory_data);
+    find(library_, "retro_get_memory_size", calls_->get_memory_size);
     find(library_, "retro_serialize_size", calls_->serialize_size);
     find(library_, "retro_serialize", calls_->serialize);
     find(library_, "retro_unserialize", calls_->unserialize);
@@ -156,6 +160,16 @@ bool Frontend::environment(unsigned command, void* data) {
         case RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE:
             *static_cast<bool*>(data) = std::exchange(self.options_changed_, false);
             return true;
+        case RETRO_ENVIRONMENT_SET_MEMORY_MAPS: {
+            const auto* map = static_cast<const retro_memory_map*>(data);
+            self.memory_maps_.clear();
+            for (unsigned i = 0; i < map->num_descriptors; ++i) {
+                const retro_memory_descriptor& block = map->descriptors[i];
+                self.memory_maps_.push_back(
+                    {block.flags, static_cast<std::uint8_t*>(block.ptr), block.len});
+            }
+            return true;
+        }
         case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
             *static_cast<int*>(data) = self.showing_ ? 3 : 2;
             return true;
@@ -220,6 +234,12 @@ void Frontend::run() {
 void Frontend::set_option(const std::string& key, const std::string& value) {
     options_[key] = value;
     options_changed_ = true;
+}
+
+std::span<std::uint8_t> Frontend::system_ram() {
+    Current in(this);
+    return {static_cast<std::uint8_t*>(calls_->get_memory_data(RETRO_MEMORY_SYSTEM_RAM)),
+            calls_->get_memory_size(RETRO_MEMORY_SYSTEM_RAM)};
 }
 
 void Frontend::set_controller(unsigned device) {

@@ -27,6 +27,12 @@ struct ControllerType {
     unsigned device;
 };
 
+struct MemoryBlock {
+    std::uint64_t flags;
+    std::uint8_t* bytes;
+    std::size_t size;
+};
+
 struct KeyPress {
     std::uint64_t retrace;
     unsigned retro_key;
@@ -83,6 +89,10 @@ class Frontend {
     bool frame_was_duplicate() const { return duplicate_; }
     retro_system_av_info av_info();
     const std::vector<Descriptor>& descriptors() const { return descriptors_; }
+    // The blocks the core offers to memory views (RETRO_ENVIRONMENT_SET_MEMORY_MAPS), and its
+    // system RAM (retro_get_memory_data).
+    const std::vector<MemoryBlock>& memory_maps() const { return memory_maps_; }
+    std::span<std::uint8_t> system_ram();
     // Port 1's types, as the core declared them (RETRO_ENVIRONMENT_SET_CONTROLLER_INFO).
     const std::vector<ControllerType>& controller_types() const { return controller_types_; }
 
@@ -117,6 +127,7 @@ class Frontend {
     std::vector<std::int16_t> sound_;
     std::vector<Descriptor> descriptors_;
     std::vector<ControllerType> controller_types_;
+    std::vector<MemoryBlock> memory_maps_;
     std::map<std::string, std::string> options_;
     std::map<std::string, std::string> option_choices_;
     bool options_changed_ = false;
