@@ -19,6 +19,13 @@ add_test(NAME window.timeline_recordings_replay_the_window
         ${CMAKE_CURRENT_SOURCE_DIR}/window/timeline_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/timeline-check)
 set_tests_properties(window.timeline_recordings_replay_the_window PROPERTIES TIMEOUT 180)
+# The same with the picture running two retraces ahead: only the real game is recorded and traced.
+add_test(NAME window.timeline_recordings_replay_the_window_with_run_ahead
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/window/timeline_check.sh $<TARGET_FILE:mrvosk>
+        ${CMAKE_CURRENT_BINARY_DIR}/output/timeline-check-run-ahead --run-ahead 2)
+set_tests_properties(window.timeline_recordings_replay_the_window_with_run_ahead
+    PROPERTIES TIMEOUT 180)
 # The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
 # that matches no test would pass with nothing run, so that fails too.
 add_test(NAME window.pause_sleeps_with_a_pad_plugged_in

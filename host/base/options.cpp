@@ -97,6 +97,11 @@ const std::vector<KnownOption>& option_table() {
         {"--fullscreen", false, true, [](Options& o, std::string_view) { o.fullscreen = true; }},
         {"--mute", false, true, [](Options& o, std::string_view) { o.mute = true; }},
         {"--read-only", false, true, [](Options& o, std::string_view) { o.read_only = true; }},
+        {"--run-ahead", true, true,
+         [](Options& o, std::string_view v) {
+             set_once(o.run_ahead, "--run-ahead",
+                      parse_whole<int>("--run-ahead", v, 0, kMostRunAhead));
+         }},
         {"--record", true, true,
          [](Options& o, std::string_view v) {
              set_once(o.record_path, "--record", std::string(v));
@@ -179,7 +184,9 @@ Window:
   --mute               no sound
   --read-only          with --keys: only watch; the game's keys do not take over
   --record FILE        write the session's keys as a key script (replay with --headless)
-  The window's size and place, fullscreen and mute are remembered in
+  --run-ahead N        show the picture N retraces ahead (0-4, default 0): keys show up
+                       N/70 s sooner; only the real game is heard, recorded and saved
+  The window's size and place, fullscreen, mute and run-ahead are remembered in
   $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/settings.conf); an option given
   here wins for this run.
 

@@ -43,7 +43,12 @@ struct Options {
     bool mute = false;
     bool read_only = false;  // --read-only: a recording watched that game keys do not take over
     std::optional<std::string> record_path;
+    // Retraces the picture runs ahead of the game (0 to 4; host/ahead/run_ahead.h).
+    std::optional<int> run_ahead;
 };
+
+// The most retraces the picture may run ahead.
+constexpr int kMostRunAhead = 4;
 
 // Default retrace limit of a headless run (about four hours of play).
 constexpr std::uint64_t kDefaultHeadlessRetraceLimit = 1'000'000;

@@ -89,6 +89,8 @@ WindowSettings parse_settings(std::string_view text) {
             settings.fullscreen = parse_yes_no(value, line_number, key);
         } else if (key == "mute") {
             settings.mute = parse_yes_no(value, line_number, key);
+        } else if (key == "run-ahead") {
+            settings.run_ahead = parse_int(value, 0, kMostRunAhead, line_number, key);
         } else {
             malformed(line_number, "unknown setting " + quoted_input(key));
         }
@@ -110,7 +112,8 @@ std::string format_settings(const WindowSettings& settings) {
         if (value) out << name << " = " << *value << '\n';
     }
     out << "fullscreen = " << yes_no(settings.fullscreen) << '\n'
-        << "mute = " << yes_no(settings.mute) << '\n';
+        << "mute = " << yes_no(settings.mute) << '\n'
+        << "run-ahead = " << settings.run_ahead << '\n';
     return out.str();
 }
 
@@ -211,6 +214,7 @@ WindowSettings settings_for_run(const WindowSettings& saved, const Options& opti
     }
     if (options.fullscreen) run.fullscreen = true;
     if (options.mute) run.mute = true;
+    if (options.run_ahead) run.run_ahead = *options.run_ahead;
     return run;
 }
 
@@ -224,6 +228,8 @@ WindowSettings settings_to_save(const WindowSettings& saved, const Options& opti
     if (options.fullscreen) kept.fullscreen = saved.fullscreen;
     // Nothing in the window changes the sound: it stays as the file has it.
     kept.mute = saved.mute;
+    // Nor the run-ahead: the file's, whatever --run-ahead chose for this run.
+    kept.run_ahead = saved.run_ahead;
     return kept;
 }
 

@@ -1,5 +1,5 @@
-// What the window remembers between runs: its size and place, fullscreen and mute, in a small
-// text file a person can read and edit:
+// What the window remembers between runs: its size and place, fullscreen, mute and run-ahead, in a
+// small text file a person can read and edit:
 //
 //   # mrvosk settings, written when the window closes. Edit freely.
 //   width = 960
@@ -8,6 +8,7 @@
 //   y = 30
 //   fullscreen = no
 //   mute = no
+//   run-ahead = 0
 //
 // It lives in $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/ when that is not set).
 // A missing file means the defaults; a setting left out keeps its default. The sizes accepted
@@ -30,6 +31,7 @@ struct WindowSettings {
     std::optional<int> x, y;
     bool fullscreen = false;
     bool mute = false;
+    int run_ahead = 0;  // retraces, 0 to kMostRunAhead
     bool operator==(const WindowSettings&) const = default;
 };
 

@@ -145,7 +145,7 @@ void WindowFrontEnd::show(const platform::Frame& picture, bool played) {
 
 void WindowFrontEnd::save_screenshot() {
     try {
-        const std::filesystem::path path = host::save_screenshot(pc_.last_frame());
+        const std::filesystem::path path = host::save_screenshot(picture_now(pc_.last_frame()));
         std::fprintf(stderr, "mrvosk: screenshot saved to %s\n", path.c_str());
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());
@@ -232,7 +232,7 @@ void WindowFrontEnd::wait_while_paused() {
            path_.stand_step(Clock::now()).kind == PlayerPath::StandStep::Kind::paused) {
         const auto now = Clock::now();
         if (redraw || path_.note(now) != note_shown) {
-            const platform::Frame& frame = pc_.last_frame();
+            const platform::Frame& frame = picture_now(pc_.last_frame());
             show(path_.hidden() ? paused_picture(frame) : path_.picture(frame, now), false);
             note_shown = path_.note(now);
             redraw = false;

@@ -35,12 +35,15 @@ class WindowFrontEnd final : public FrontEnd {
                    KeyRecording* recording, KeyLog watched = {});
     // Writes the window's settings back for the next run.
     ~WindowFrontEnd() override;
+    // The run-ahead the settings and the command line chose.
+    int run_ahead() const { return settings_.for_run().run_ahead; }
 
     void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override;
     void play(const std::vector<platform::SpeakerChange>& changes,
               std::uint64_t until_dots) override;
     void present(const platform::Frame& frame) override;
     bool wants_frame(std::uint64_t retrace) override;
+    bool plays(std::uint64_t /*retrace*/) override { return path_.played(); }
     void state_loaded(std::uint64_t retrace) override;
 
   private:

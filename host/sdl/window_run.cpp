@@ -30,6 +30,7 @@ int run_window(const Options& options) {
     SessionStates states(session);
     WindowFrontEnd window(options, pc, states, session.recording(), std::move(watched));
     session.set_front_end(&window);
+    session.set_run_ahead(window.run_ahead());
     return session.run();
 }
 

@@ -277,6 +277,10 @@ SavedState Session::state_now() const {
     return {start_point_, std::move(keys), pc_.retraces(), sound.save_state(), std::nullopt};
 }
 
+const platform::Frame& FrontEnd::picture_now(const platform::Frame& machine_frame) const {
+    return session_ != nullptr ? session_->picture() : machine_frame;
+}
+
 void Session::set_run_ahead(int retraces) {
     if (retraces != 0 && !keeps_states_) {
         throw RunError("run-ahead needs a run that keeps states (a window or a page)");
@@ -286,7 +290,7 @@ void Session::set_run_ahead(int retraces) {
 }
 
 const platform::Frame& Session::picture() {
-    if (ahead_ && ahead_->retraces() != 0 && !replay_) {
+    if (ahead_ && ahead_->retraces() != 0 && running_ && !replay_) {
         const std::uint64_t retrace = pc_.retraces();
         std::vector<QueuedByte> with_this_retrace;
         std::span<const QueuedByte> keys = keys_since_start_;
@@ -381,6 +385,7 @@ int Session::run() {
     restore_game_variables(at_load);
     if (keeps_states_) start_point_ = {StartPoint::power_on, pc_.save_state(), std::move(at_load)};
     int exit_code = 0;
+    running_ = true;
     for (bool running = true; running;) {
         try {
             if (pending_load_) {
@@ -396,6 +401,7 @@ int Session::run() {
             running = false;
         }
     }
+    running_ = false;
     vosk::set_trace_listener(nullptr);
     if (replay_ && !stop_error_ && stop_signal_ == 0) {
         stop_error_ = "the game ended at retrace " + std::to_string(pc_.retraces()) +

@@ -60,6 +60,16 @@ class FrontEnd {
     // history) is from a timeline that now ends there. The retrace's queue_input is not called
     // again: its input is part of the state.
     virtual void state_loaded(std::uint64_t /*retrace*/) {}
+
+  protected:
+    // The picture of the retrace the run stands at, as the player is shown it (Session::picture),
+    // for a front end that shows it again (a pause); `machine_frame` (the machine's last frame)
+    // when the front end serves no session.
+    const platform::Frame& picture_now(const platform::Frame& machine_frame) const;
+
+  private:
+    friend class Session;
+    Session* session_ = nullptr;
 };
 
 class Session {
@@ -70,7 +80,10 @@ class Session {
     Session(const Options& options, KeyScript script, platform::Pc& pc);
     ~Session();
 
-    void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+    void set_front_end(FrontEnd* front_end) {
+        front_end_ = front_end;
+        if (front_end != nullptr) front_end->session_ = this;
+    }
     // Run-ahead of 0 to RunAhead::kMostRetraces retraces (host/ahead/run_ahead.h): what the front
     // end is given to present, never what is heard, traced, recorded or saved. At any time; a run
     // that keeps no states (a headless one) throws RunError for anything but 0.
@@ -193,6 +206,7 @@ class Session {
     std::optional<SavedState> pending_load_;
     std::optional<Replay> replay_;
     std::unique_ptr<RunAhead> ahead_;
+    bool running_ = false;  // inside run(): the game is there to run ahead of
     bool trace_follows_loads_ = false;
     TraceCut trace_cut_;
 };

@@ -90,7 +90,7 @@ double WebFrontEnd::hold_step() {
         case PlayerPath::StandStep::Kind::paused:
             break;
     }
-    show_picture(pc_.last_frame());
+    show_picture(picture_now(pc_.last_frame()));
     return kPausedWakeMs;
 }
 
@@ -149,7 +149,7 @@ bool WebFrontEnd::wants_frame(std::uint64_t retrace) {
 
 // With the timeline's notes on it, as the window shows it.
 const RgbaFrame& WebFrontEnd::latest_rgba() {
-    to_rgba(path_.picture(pc_.last_frame(), Clock::now()), rgba_);
+    to_rgba(path_.picture(picture_now(pc_.last_frame()), Clock::now()), rgba_);
     return rgba_;
 }
 
@@ -160,10 +160,11 @@ bool WebFrontEnd::show_latest() {
     }
     frame_requested_ = false;
     // A picture with the timeline's notes on it is new every time.
-    const platform::Frame& frame = pc_.last_frame();
+    const platform::Frame& frame = picture_now(pc_.last_frame());
     const bool overlaid = &path_.picture(frame, Clock::now()) != &frame;
-    const bool changed = overlaid || frame.version != shown_version_;
+    const bool changed = overlaid || &frame != shown_frame_ || frame.version != shown_version_;
     shown_version_ = overlaid ? ~std::uint64_t{0} : frame.version;
+    shown_frame_ = &frame;
     const double due_ms =
         paced_ ? time_.wall_ms_at(platform::timeline::retrace_start(pc_.retraces())) : 0.0;
     page_present(changed ? latest_rgba().data() : nullptr, static_cast<double>(pc_.retraces()),

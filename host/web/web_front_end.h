@@ -73,6 +73,7 @@ class WebFrontEnd final : public FrontEnd {
               std::uint64_t until_dots) override;
     void present(const platform::Frame& frame) override;
     bool wants_frame(std::uint64_t retrace) override;
+    bool plays(std::uint64_t /*retrace*/) override { return path_.played(); }
     void state_loaded(std::uint64_t retrace) override;
 
   private:
@@ -94,6 +95,8 @@ class WebFrontEnd final : public FrontEnd {
     std::uint64_t composed_retrace_ = 0;
     bool frame_requested_ = false;
     std::uint64_t shown_version_ = ~std::uint64_t{0};
+    const platform::Frame* shown_frame_ =
+        nullptr;  // whose version that is: the run-ahead's has its own
 };
 
 }  // namespace host::web

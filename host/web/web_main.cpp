@@ -144,6 +144,7 @@ int run_page(const PageOptions& page) {
         }
     } forget;
     session.set_front_end(&web);
+    session.set_run_ahead(options.run_ahead.value_or(0));
     const int exit_code = session.run();
     web.show_final();
     page_finished(web.stopped() ? "stopped" : "ended", exit_code, "");
@@ -168,6 +169,14 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int mrvosk_key(const char* dom_code, int down, int repeat) {
     if (host::web::front_end == nullptr) return host::find_physical_key(dom_code) != nullptr;
     return static_cast<int>(host::web::front_end->key_event(dom_code, down != 0, repeat != 0));
+}
+
+// The page's run-ahead control: 0 to 4 retraces, from the next picture on.
+EMSCRIPTEN_KEEPALIVE void mrvosk_set_run_ahead(int retraces) {
+    if (host::web::session_running == nullptr || retraces < 0 || retraces > host::kMostRunAhead) {
+        return;
+    }
+    host::web::session_running->set_run_ahead(retraces);
 }
 
 // A quick-save slot the page kept from an earlier visit (`keys`: the key script that led to it,

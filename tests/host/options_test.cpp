@@ -20,12 +20,13 @@ TEST(Options, ParsesTheAutomationOptions) {
     EXPECT_EQ(o.wav_path, "out.wav");
     EXPECT_EQ(o.trace_path, "t.jsonl");
 
-    const Options window =
-        parse_options({"--scale", "4", "--fullscreen", "--mute", "--record", "r.keys"});
+    const Options window = parse_options(
+        {"--scale", "4", "--fullscreen", "--mute", "--record", "r.keys", "--run-ahead", "2"});
     EXPECT_FALSE(window.headless);
     EXPECT_EQ(window.scale, 4);
     EXPECT_TRUE(window.fullscreen && window.mute);
     EXPECT_EQ(window.record_path, "r.keys");
+    EXPECT_EQ(window.run_ahead, 2);
 }
 
 TEST(Options, BadCommandLinesGiveOneLineReasons) {
@@ -51,6 +52,8 @@ TEST(Options, BadCommandLinesGiveOneLineReasons) {
         {{"--record", "r.keys", "--headless"}, "--record needs the window"},
         {{"--read-only"}, "--read-only needs --keys"},
         {{"--keys", "r.keys", "--read-only", "--headless"}, "--read-only needs the window"},
+        {{"--run-ahead", "5"}, "--run-ahead: expected a whole number from 0 to 4"},
+        {{"--headless", "--run-ahead", "1"}, "--run-ahead needs the window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

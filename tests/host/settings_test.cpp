@@ -27,7 +27,7 @@ void write_text(const fs::path& path, const std::string& text) {
 }
 
 TEST(Settings, TextRoundTripsAndTakesComments) {
-    const WindowSettings full{960, 720, -40, 30, true, false};
+    const WindowSettings full{960, 720, -40, 30, true, false, 3};
     EXPECT_EQ(parse_settings(format_settings(full)), full);
     EXPECT_EQ(parse_settings(format_settings(WindowSettings{})), WindowSettings{});
 
@@ -49,6 +49,8 @@ TEST(Settings, MalformedTextNamesTheLine) {
         {"fullscreen = true\n", "line 1: fullscreen must be yes or no, not 'true'"},
         {"mute = no\nmute = yes\n", "line 2: 'mute' given twice"},
         {"volume = 11\n", "line 1: unknown setting 'volume'"},
+        {"run-ahead = 5\n", "line 1: run-ahead must be a whole number from 0 to 4, not '5'"},
+        {"run-ahead = -1\n", "line 1: run-ahead must be a whole number from 0 to 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -262,20 +264,22 @@ TEST(Settings, ASaveThatFailsNamesTheStepThatFailed) {
 }
 
 TEST(Settings, TheCommandLineWinsForItsRunOnly) {
-    const WindowSettings saved{960, 720, 5, 6, false, false};
+    const WindowSettings saved{960, 720, 5, 6, false, false, 1};
     Options options;
     options.scale = 2;
     options.fullscreen = true;
     options.mute = true;
+    options.run_ahead = 3;
     const WindowSettings run = settings_for_run(saved, options);
-    EXPECT_EQ(run, (WindowSettings{640, 480, 5, 6, true, true}));
+    EXPECT_EQ(run, (WindowSettings{640, 480, 5, 6, true, true, 3}));
 
-    // The window as it was left is written back, except what the command line chose.
-    const WindowSettings at_exit{800, 600, 70, 80, true, true};
+    // The window as it was left is written back, except what the command line chose; the sound
+    // and the run-ahead, which nothing in the window changes, stay as the file has them.
+    const WindowSettings at_exit{800, 600, 70, 80, true, true, 0};
     EXPECT_EQ(settings_to_save(saved, options, at_exit),
-              (WindowSettings{960, 720, 70, 80, false, false}));
+              (WindowSettings{960, 720, 70, 80, false, false, 1}));
     EXPECT_EQ(settings_to_save(saved, Options{}, at_exit),
-              (WindowSettings{800, 600, 70, 80, true, false}));
+              (WindowSettings{800, 600, 70, 80, true, false, 1}));
     EXPECT_EQ(settings_for_run(saved, Options{}), saved);
 }
 

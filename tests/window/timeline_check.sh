@@ -11,9 +11,13 @@
 #     recording names the slot's clock and replays, by its own replay line, to its trace;
 #   - a load during a pause shows the frame of the state's own retrace.
 #
-#   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR
+#   with_xvfb.sh timeline_check.sh MRVOSK OUTDIR [WINDOW_OPTION...]
+#
+# The window options go to every window session (--run-ahead 2: the picture runs ahead, and the
+# recordings must still replay to the traces).
 set -euo pipefail
 source "$(dirname "$0")/window_check.sh" timeline_check "$1" "$2"
+window_options=("${@:3}")
 export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
 
 window=
@@ -21,7 +25,7 @@ start() { # NAME ARGS...: a window session writing NAME.keys and NAME.jsonl
     local name=$1
     shift
     SDL_AUDIODRIVER=dummy "$game" --mute --time "${clock:-1000}" --record "$name.keys" \
-        --trace "$name.jsonl" "$@" >"$name.out" 2>"$name.err" &
+        --trace "$name.jsonl" "${window_options[@]}" "$@" >"$name.out" 2>"$name.err" &
     game_pid=$!
     window=
     for _ in $(seq 300); do
