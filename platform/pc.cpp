@@ -263,6 +263,14 @@ PcState Pc::save_state() const {
     return {state_, time_->now(), vga_.save_state(), speaker_.save_state(), keyboard_.save_state()};
 }
 
+void Pc::save_state(PcState& into) const {
+    static_cast<MachineState&>(into) = state_;
+    into.now_dots = time_->now();
+    into.vga = vga_.save_state();
+    into.speaker = speaker_.save_state();
+    into.keyboard = keyboard_.save_state();
+}
+
 std::optional<std::string> Pc::check_own_state(const PcState& state) {
     if (auto refused = refused_field(state, kMachineFields)) return refused;
     // The machine is always caught up with its clock between two calls.

@@ -137,6 +137,8 @@ class Pc {
     // the same of the machine's own part, without its devices'); restore_state takes only a
     // checked one.
     PcState save_state() const;
+    // The same into `into`, reusing the memory it holds: for a host that keeps one every frame.
+    void save_state(PcState& into) const;
     [[nodiscard]] static std::optional<std::string> check_own_state(const PcState& state);
     [[nodiscard]] static std::optional<std::string> check_state(const PcState& state);
     void restore_state(const PcState& state);

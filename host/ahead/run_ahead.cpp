@@ -64,10 +64,25 @@ void RunAhead::set_retraces(int retraces) {
     retraces_ = retraces;
 }
 
+void RunAhead::restart() {
+    for (Point& point : points_) spare_points_.push_back(std::move(point));
+    points_.clear();
+}
+
 std::size_t RunAhead::keys_at(const RealRun& real) {
     return static_cast<std::size_t>(
         std::count_if(real.keys.begin(), real.keys.end(),
                       [&](const QueuedByte& key) { return key.retrace == real.retrace; }));
+}
+
+const RunAhead::Point* RunAhead::point_before(const RealRun& real) const {
+    const Point* found = nullptr;
+    for (const Point& point : points_) {
+        if (point.retrace < real.retrace && point.retrace >= real.start.machine.retraces) {
+            found = &point;
+        }
+    }
+    return found;
 }
 
 const platform::Frame* RunAhead::picture(const RealRun& real) {
@@ -76,28 +91,33 @@ const platform::Frame* RunAhead::picture(const RealRun& real) {
         return nullptr;
     }
     const std::size_t keys_now = keys_at(real);
-    const bool same_retrace = copy_ && real.retrace == served_;
-    if (same_retrace && keys_now == served_keys_) return shown_;
-    const bool goes_on = copy_ && real.retrace == served_ + 1 && keys_now == 0;
+    const bool copy_runs = !points_.empty();
+    if (copy_runs && real.retrace == served_ && keys_now == served_keys_) return shown_;
+    // The copy knows every key of the real run up to the retrace it served last.
+    const bool follows = copy_runs && (real.retrace == served_ || real.retrace == served_ + 1);
+    const bool goes_on = follows && keys_now == 0 && real.retrace == served_ + 1;
+    const Point* from = goes_on ? &points_.back() : follows ? point_before(real) : nullptr;
 
-    served_ = real.retrace;
-    served_keys_ = keys_now;
-    shown_ = nullptr;
+    const std::uint64_t target = real.retrace + static_cast<std::uint64_t>(retraces_);
     bool reached = false;
     {
         const RealGameAside aside;
         if (goes_on) {
-            reached = go_on(real.retrace + static_cast<std::uint64_t>(retraces_));
+            reached = go_on_from(*from, from->keys, target);
+        } else if (from != nullptr) {
+            ++restarts_;
+            reached = go_on_from(*from, real.keys, target);
         } else {
             ++restarts_;
+            restart();
             reached = start_from(real);
         }
     }
-    if (reached) {
-        shown_ = &pc_.last_frame();
-    } else {
-        restart();  // the game ended on the way: the real run shows its own end
-    }
+    served_ = real.retrace;
+    served_keys_ = keys_now;
+    shown_ = reached ? &pc_.last_frame() : nullptr;
+    // The game ended on the way: the real run shows its own end.
+    if (!reached) restart();
     return shown_;
 }
 
@@ -109,10 +129,17 @@ bool RunAhead::start_from(const RealRun& real) {
     return run_to(real.retrace + static_cast<std::uint64_t>(retraces_));
 }
 
-bool RunAhead::go_on(std::uint64_t target) {
-    pc_.restore_state(copy_->machine);
-    copy_->game.put_back();
-    keys_ = copy_->keys;
+// The pass tops after `point` were made for keys that are no more (or are made again now).
+bool RunAhead::go_on_from(const Point& point, std::span<const QueuedByte> keys,
+                          std::uint64_t target) {
+    pc_.restore_state(point.machine);
+    point.game.put_back();
+    keys_.assign(keys.begin(), keys.end());
+    const std::uint64_t from = point.retrace;
+    while (!points_.empty() && points_.back().retrace > from) {
+        spare_points_.push_back(std::move(points_.back()));
+        points_.pop_back();
+    }
     going_on_ = true;
     return run_to(target);
 }
@@ -122,7 +149,6 @@ bool RunAhead::run_to(std::uint64_t target) {
     entered_at_ = pc_.retraces();
     next_key_ = 0;
     while (next_key_ < keys_.size() && keys_[next_key_].retrace <= entered_at_) ++next_key_;
-    took_spare_ = false;
     vosk::set_trace_listener(watch_.get());
     bool reached = false;
     try {
@@ -131,11 +157,22 @@ bool RunAhead::run_to(std::uint64_t target) {
         reached = true;
     } catch (const platform::PowerOff&) {
     }
-    if (took_spare_) {
-        if (!copy_) copy_.emplace();
-        std::swap(*copy_, spare_);
-    }
     return reached;
+}
+
+// A kept point gives its memory to the next one, so that taking one allocates nothing.
+RunAhead::Point& RunAhead::new_point() {
+    if (points_.size() >= kPointsKept) {
+        spare_points_.push_back(std::move(points_.front()));
+        points_.erase(points_.begin());
+    }
+    if (spare_points_.empty()) {
+        points_.emplace_back();
+    } else {
+        points_.push_back(std::move(spare_points_.back()));
+        spare_points_.pop_back();
+    }
+    return points_.back();
 }
 
 void RunAhead::on_copy_retrace(std::uint64_t retrace) {
@@ -146,15 +183,16 @@ void RunAhead::on_copy_retrace(std::uint64_t retrace) {
     if (retrace >= target_) throw Reached{};
 }
 
-// Any top before the target will do to go on from next time; the latest replays the least. The
-// top a run goes on from is its first, already kept.
+// Every top before the target is kept (the latest few): the next real retrace goes on from the
+// last, a key from the last before it. The top a run goes on from is its first, kept already.
 void RunAhead::at_copy_pass_top() {
     const std::uint64_t retrace = pc_.retraces();
     if (retrace >= target_ || (going_on_ && retrace == entered_at_)) return;
-    spare_.machine = pc_.save_state();
-    spare_.game.take();
-    spare_.keys.assign(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end());
-    took_spare_ = true;
+    Point& point = new_point();
+    point.retrace = retrace;
+    pc_.save_state(point.machine);
+    point.game.take();
+    point.keys.assign(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end());
 }
 
 }  // namespace host

@@ -6,8 +6,10 @@
 // one, and its picture is shown instead of the real one's. The machine is deterministic, so the
 // copy stays right for as long as no new key byte comes: each real retrace it goes on for one
 // more retrace from the last top of a frame-loop pass it passed (a memory snapshot of its machine
-// and the game's variables). A key byte, or a real run that went elsewhere, starts it again from
-// the real run's last start point, replaying the key bytes queued since.
+// and the game's variables). A key byte at retrace R starts it again from its own last pass top
+// before R, which is a state of the real run too (no key came in between), with the new bytes; a
+// real run that went elsewhere (a load, a rewind, a seek) starts it again from the real run's
+// last start point, replaying the key bytes queued since.
 //
 // The copy runs inside the real run's retrace service, on the same game variables: they are
 // copied away and put back around it, so the real game finds them as it left them. Only the real
@@ -45,7 +47,7 @@ class RunAhead {
     void set_retraces(int retraces);
     int retraces() const { return retraces_; }
     // The real run went elsewhere (a state taken back): the copy starts again from it.
-    void restart() { copy_.reset(); }
+    void restart();
 
     // The frame of retrace `real.retrace + N` as the copy composes it, keys held as they are now.
     // Null when there is none to show instead of the real frame: N is 0, the real run has not yet
@@ -58,38 +60,45 @@ class RunAhead {
     std::uint64_t restarts() const { return restarts_; }
 
   private:
-    // Where the copy goes on from: a frame-loop top of its own (or the real run's start point),
-    // with the key bytes still to come after it.
+    // A frame-loop top the copy passed, to go on from: its retrace, machine and game, and the key
+    // bytes it had still to come.
     struct Point {
+        std::uint64_t retrace = 0;
         platform::PcState machine;
         GameMemory game;
         std::vector<QueuedByte> keys;
     };
+    // The copy's last pass tops, enough to start again from one before any real retrace it ran
+    // ahead of.
+    static constexpr std::size_t kPointsKept = kMostRetraces + 3;
     class Watch;
     struct Reached {};
 
     // The key bytes the real run queued at the retrace it stands at.
     static std::size_t keys_at(const RealRun& real);
+    // The last pass top the copy kept before `retrace` that the real run's keys reach back to.
+    const Point* point_before(const RealRun& real) const;
     // Each runs the copy to the start of the target retrace (false when the game ended first):
-    // from the real run's start point, or from the copy's own last pass top.
+    // from the real run's start point, or from one of the copy's own pass tops with the real
+    // run's keys after it.
     bool start_from(const RealRun& real);
-    bool go_on(std::uint64_t target);
+    bool go_on_from(const Point& point, std::span<const QueuedByte> keys, std::uint64_t target);
     bool run_to(std::uint64_t target);
+    Point& new_point();
     void on_copy_retrace(std::uint64_t retrace);
     void at_copy_pass_top();
 
     int retraces_;
     platform::Pc pc_;
     std::unique_ptr<Watch> watch_;
-    std::optional<Point> copy_;
+    std::vector<Point> points_;  // by retrace
+    std::vector<Point> spare_points_;
     // The run being made: its target, its keys, the snapshot it takes at each pass top.
     std::uint64_t target_ = 0;
     std::uint64_t entered_at_ = 0;
     bool going_on_ = false;
     std::vector<QueuedByte> keys_;
     std::size_t next_key_ = 0;
-    Point spare_;
-    bool took_spare_ = false;
     // What was served last: the real retrace, the key bytes queued at it, the frame shown.
     std::uint64_t served_ = 0;
     std::size_t served_keys_ = 0;
