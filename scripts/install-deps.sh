@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang-format
+          libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev clang-format
           desktop-file-utils appstream lintian man-db dpkg-dev fakeroot file xvfb xdotool xauth
           emscripten node-acorn chromium chromium-driver python3-selenium
           clang libclang-rt-14-dev time imagemagick
