@@ -23,6 +23,7 @@ try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
 except ImportError as error:
     sys.exit(f"web_page_test: python3-selenium is missing ({error}); "
              "scripts/install-deps.sh installs it")
@@ -359,6 +360,33 @@ class PageTest(PageWatching, unittest.TestCase):
                         "the clip is silent")
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
         self.assertNotIn("0x43", recorded)  # F9's make never reached the game
+
+    # --- run-ahead ----------------------------------------------------------------------------
+
+    def test_run_ahead_records_the_real_game(self):
+        # ahead=2 sets the control; live keys with the picture ahead record the real game, which
+        # replays headless to the page's trace, with the control changed as play goes on.
+        self.open("?time=1000&trace=1&ahead=2")
+        control = Select(self.browser.find_element(By.ID, "run-ahead"))
+        self.assertEqual(control.first_selected_option.get_attribute("value"), "2")
+        passes = lambda: [r for r in self.trace_records() if r["type"] == "pass"]
+        self.wait_for(lambda s: s["retrace"] >= 40)  # the title screen
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 120)  # the level screen
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: any(r.get("actors_enabled") for r in self.trace_records()))
+        self.press("d", 0.6)
+        control.select_by_value("4")
+        self.press("s", 0.6)
+        control.select_by_value("0")
+        self.press("a", 0.3)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
+        self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
+        self.assertGreater(len(passes()), 100)
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        self.assertIn(" up S\n", recorded)
+        self.assert_replays_natively(recorded, "run-ahead", 1000)
 
     # --- bad input ----------------------------------------------------------------------------
 

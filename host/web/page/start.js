@@ -2,7 +2,7 @@
 // the run's end, and the page's copy in the browser. The program (mrvosk.js / mrvosk.wasm) is started once per machine.
 import { installTraceDevice, RECORD_FILE, TRACE_DEVICE, traceCut } from './automation.js';
 import { wait } from './clock.js';
-import { $, setMachine, status } from './machine.js';
+import { $, machine, running, setMachine, status } from './machine.js';
 import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
 import { handOverSlots, readStateParameters, stateRemoved, stateSaved } from './slots.js';
 import { programLoaded, wasmInstantiator } from './program.js';
@@ -12,6 +12,38 @@ import './touch.js';
 // The picture is hidden until it has its size, and it has it before the first frame: the touch
 // controls, if any, are in place by now.
 fitPicture();
+
+// --- run-ahead ------------------------------------------------------------------------------
+// The picture N retraces ahead of the game (0 to 4): ahead=N in the URL, or the control, whose
+// choice this browser keeps. The control changes it at once, from the next picture on.
+const RUN_AHEAD_SETTING = 'mrvosk-run-ahead';
+function keptRunAhead() {
+  try {
+    const kept = localStorage.getItem(RUN_AHEAD_SETTING);
+    if (kept !== null && /^[0-4]$/.test(kept)) return kept;
+  } catch (error) {
+    // storage switched off
+  }
+  return '0';
+}
+function readRunAhead(params) {
+  if (!params.has('ahead')) return keptRunAhead();
+  const ahead = params.get('ahead');
+  if (!/^[0-4]$/.test(ahead)) {
+    throw new Error(`ahead=: expected a number of retraces from 0 to 4, got '${ahead}'`);
+  }
+  return ahead;
+}
+$('run-ahead').addEventListener('change', () => {
+  const ahead = $('run-ahead').value;
+  try {
+    localStorage.setItem(RUN_AHEAD_SETTING, ahead);
+  } catch (error) {
+    // not kept beyond this page
+  }
+  if (running()) machine()._mrvosk_set_run_ahead(Number(ahead));
+  $('run-ahead').blur();  // the keys are the game's again
+});
 
 // --- the URL: the headless program's options, and the page's own ----------------------------
 function readParameters() {
@@ -26,6 +58,9 @@ function readParameters() {
   page.args.push('--record', RECORD_FILE);
   readStateParameters(params, page);
   if (params.get('fast') === '1') page.args.push('--page-fast');
+  const ahead = readRunAhead(params);
+  $('run-ahead').value = ahead;
+  page.args.push('--run-ahead', ahead);
   if (params.has('stop')) {
     const stop = params.get('stop');
     if (!/^[1-9][0-9]*$/.test(stop)) {
