@@ -56,6 +56,10 @@ class RunAhead {
     // without running.
     const platform::Frame* picture(const RealRun& real);
 
+    // The last picture came from the copy, and the next will unless a jump or the game's end
+    // stops it: the real run need not compose its own meanwhile.
+    bool showing() const { return retraces_ != 0 && !points_.empty() && shown_ != nullptr; }
+
     // How often the copy has started again from the real run, for the tests.
     std::uint64_t restarts() const { return restarts_; }
 

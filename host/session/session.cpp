@@ -145,9 +145,14 @@ Session::Session(const Options& options, KeyScript script, platform::Pc& pc)
     pc_.set_retrace_listener([this](std::uint64_t retrace, const platform::Frame& frame) {
         on_retrace(retrace, frame);
     });
+    // While the run-ahead's picture is shown, the run's own frame is composed only for a clip
+    // or a shot: the copy composes one a retrace, and the run's would be seen by no one.
     pc_.set_frame_filter([this](std::uint64_t retrace) {
         if (replay_) return retrace == replay_->retrace;
-        return clip_ != nullptr || (front_end_ != nullptr && front_end_->wants_frame(retrace)) ||
+        const bool front_end_wants =
+            front_end_ != nullptr && front_end_->wants_frame(retrace) &&
+            (!ahead_ || !ahead_->showing() || front_end_->wants_machine_frame());
+        return clip_ != nullptr || front_end_wants ||
                (!shots_.empty() && shots_.front().retrace <= retrace);
     });
 }

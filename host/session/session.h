@@ -52,6 +52,9 @@ class FrontEnd {
     // Whether this retrace is played to the player as it comes, rather than replayed on the way
     // to another (a seek, a rewind's stretch): only a played retrace's picture looks ahead.
     virtual bool plays(std::uint64_t /*retrace*/) { return true; }
+    // Whether the machine's own frame is wanted too while the run-ahead's is presented (a test
+    // that compares them); otherwise it is not composed then.
+    virtual bool wants_machine_frame() { return false; }
     // Whether the frame of this retrace will be looked at; composing one costs more than a
     // frame's worth of game. A window shows every frame.
     virtual bool wants_frame(std::uint64_t /*retrace*/) { return true; }

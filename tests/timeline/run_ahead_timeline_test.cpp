@@ -116,6 +116,7 @@ class Player final : public FrontEnd {
         arrived_ = true;
     }
     bool wants_frame(std::uint64_t) override { return true; }
+    bool wants_machine_frame() override { return true; }
     bool plays(std::uint64_t) override { return host_.played(); }
     void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
     void present(const platform::Frame& frame) override {
