@@ -16,6 +16,7 @@
 #include "host/timeline/host_keys.h"
 #include "host/timeline/timeline_host.h"
 #include "host/timeline/timeline_recording.h"
+#include "memory_slots.h"
 #include "program_runner.h"
 
 namespace host {
@@ -29,18 +30,6 @@ std::uint64_t frame_hash(const platform::Frame& frame) {
     for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
     return hash;
 }
-
-struct MemorySlots final : SlotStore {
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys};
-    }
-    std::optional<StoredSlot> load(int slot) override {
-        const auto it = slots.find(slot);
-        if (it == slots.end()) return std::nullopt;
-        return it->second;
-    }
-    std::map<int, StoredSlot> slots;
-};
 
 KeyUsage usage_of(HostAction action) {
     for (const HostKey& key : host_keys()) {
