@@ -1,6 +1,7 @@
 #include "host/state/game_variables.h"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "host/state/byte_order.h"
 #include "host/state/interrupt_handlers.h"
+#include "host/state/slot_view.h"
 #include "host/state/zlib_stream.h"
 #include "shell/visit_state.h"
 
@@ -63,6 +65,7 @@ class VariableWriter {
         out_.put(pointer_index(name, load_values_ ? load : variable, table));
     }
     std::vector<std::uint8_t> take() { return std::move(out_.bytes()); }
+    std::size_t size() { return out_.bytes().size(); }
 
   private:
     template <typename T>
@@ -179,6 +182,22 @@ struct RangeLister {
     void pointer(const char*, T&, const T&, const Table&) {}
 };
 
+// Where one variable begins in the bytes: the variables before it, written out.
+struct OffsetFinder {
+    std::string_view wanted;
+    VariableWriter writer{true};
+    std::optional<std::size_t> offset;
+    template <typename T>
+    void value(const char* name, T& variable, const T& load, const vosk::Range& range) {
+        if (name == wanted) offset = writer.size();
+        writer.value(name, variable, load, range);
+    }
+    template <typename T, typename Table>
+    void pointer(const char* name, T& variable, const T& load, const Table& table) {
+        writer.pointer(name, variable, load, table);
+    }
+};
+
 std::vector<std::uint8_t> write_variables(bool load_values) {
     VariableWriter writer(load_values);
     vosk::visit_game_state(writer);
@@ -213,6 +232,18 @@ std::vector<VariableRange> game_variable_ranges() {
     RangeLister lister;
     vosk::visit_game_state(lister);
     return std::move(lister.ranges);
+}
+
+std::optional<std::uint8_t> level_number_of(std::span<const std::uint8_t> game_variables) {
+    static const std::optional<std::size_t> offset = [] {
+        OffsetFinder finder;
+        finder.wanted = "level_number";
+        vosk::visit_game_state(finder);
+        return finder.offset;
+    }();
+    static const std::size_t size = game_variables_at_load().size();
+    if (!offset || game_variables.size() != size) return std::nullopt;
+    return game_variables[*offset];
 }
 
 std::uint32_t game_variables_layout() {

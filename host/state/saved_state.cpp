@@ -28,6 +28,8 @@ constexpr std::array<const char*, 8> kSections = {"RTRC", "MACH", "VGA ", "PIT "
                                                   "KBD ", "GAME", "KEYS", "SND "};
 // After them, in a slot's state only: how its run began.
 constexpr const char* kOriginSection = "RUN ";
+// Last, in a slot's state only: what a player choosing the slot is shown of it.
+constexpr const char* kViewSection = "VIEW";
 // A key's bytes: a make or break with its prefixes (the longest, Pause, has six).
 constexpr std::size_t kLongestKey = 16;
 
@@ -87,6 +89,17 @@ void put_origin(ByteWriter& out, const RunOrigin& origin) {
         out.put(static_cast<std::uint8_t>(key.bytes.size()));
         out.put_bytes(key.bytes);
     }
+}
+
+void put_view(ByteWriter& out, const SlotView& view) {
+    out.put(view.level_number);
+    out.put(static_cast<std::uint16_t>(view.colours.size()));
+    for (const std::uint32_t colour : view.colours) {
+        out.put(static_cast<std::uint8_t>(colour >> 16));
+        out.put(static_cast<std::uint8_t>(colour >> 8));
+        out.put(static_cast<std::uint8_t>(colour));
+    }
+    out.put_bytes(view.pixels);
 }
 
 // --- reading ----------------------------------------------------------------------------------
@@ -166,6 +179,24 @@ void get_origin(ByteReader& in, RunOrigin& origin, const SavedState& state) {
     }
 }
 
+void get_view(ByteReader& in, SlotView& view) {
+    view.level_number = in.get<std::uint8_t>();
+    const auto count = in.get<std::uint16_t>();
+    require(in, count >= 1 && count <= SlotView::kMostColours,
+            "a thumbnail of " + std::to_string(count) + " colours");
+    for (int i = 0; i < count; ++i) {
+        const auto red = in.get<std::uint8_t>();
+        const auto green = in.get<std::uint8_t>();
+        const auto blue = in.get<std::uint8_t>();
+        view.colours.push_back(platform::Frame::pack(red, green, blue));
+    }
+    const std::span<const std::uint8_t> pixels = in.take(SlotView::kWidth * SlotView::kHeight);
+    for (const std::uint8_t pixel : pixels) {
+        require(in, pixel < count, "a thumbnail pixel of colour " + std::to_string(pixel));
+    }
+    view.pixels.assign(pixels.begin(), pixels.end());
+}
+
 std::string version_text(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (const std::uint8_t byte : bytes) {
@@ -181,7 +212,8 @@ const std::size_t kLargestStateFile =
 
 std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
                                        std::uint64_t retrace, const SpeakerSynth::State& sound,
-                                       StateCompression compression, const RunOrigin* origin) {
+                                       StateCompression compression, const RunOrigin* origin,
+                                       const SlotView* view) {
     ByteWriter payload;
     put_section(payload, kSections[0], [&](ByteWriter& out) {
         out.put(retrace);
@@ -206,6 +238,9 @@ std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const
     put_section(payload, kSections[7], [&](ByteWriter& out) { put_sound(out, sound); });
     if (origin != nullptr) {
         put_section(payload, kOriginSection, [&](ByteWriter& out) { put_origin(out, *origin); });
+    }
+    if (view != nullptr) {
+        put_section(payload, kViewSection, [&](ByteWriter& out) { put_view(out, *view); });
     }
 
     const std::vector<std::uint8_t>& plain = payload.bytes();
@@ -281,14 +316,21 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
         parts.emplace_back(sections.take(length), label);
     }
     std::optional<ByteReader> origin_part;
-    if (sections.left() != 0) {
+    std::optional<ByteReader> view_part;
+    while (sections.left() != 0) {
         const std::span<const std::uint8_t> tag = sections.take(4);
-        if (std::string(tag.begin(), tag.end()) != kOriginSection) {
-            sections.fail("section " + version_text(tag) + " where " + kOriginSection +
-                          "or nothing belongs");
+        const std::string name(tag.begin(), tag.end());
+        std::optional<ByteReader>* part = nullptr;
+        if (name == kOriginSection && !origin_part && !view_part) part = &origin_part;
+        if (name == kViewSection && !view_part) part = &view_part;
+        if (part == nullptr) {
+            sections.fail("section " + version_text(tag) + " where " + kOriginSection + ", " +
+                          kViewSection + " or nothing belongs");
         }
+        std::string label = "state section " + name;
+        while (label.back() == ' ') label.pop_back();
         const auto length = sections.get<std::uint32_t>();
-        origin_part.emplace(sections.take(length), "state section RUN");
+        part->emplace(sections.take(length), label);
     }
     sections.finish();
 
@@ -315,6 +357,10 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     if (origin_part) {
         get_origin(*origin_part, state.origin.emplace(), state);
         origin_part->finish();
+    }
+    if (view_part) {
+        get_view(*view_part, state.view.emplace());
+        view_part->finish();
     }
     return state;
 }

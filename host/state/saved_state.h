@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/sound/speaker_synth.h"
+#include "host/state/slot_view.h"
 #include "host/state/state_error.h"
 #include "platform/machine_state.h"
 
@@ -60,6 +61,7 @@ struct SavedState {
     std::uint64_t retrace = 0;
     SpeakerSynth::State sound;
     std::optional<RunOrigin> origin = std::nullopt;  // in a slot's state; none in a bare state
+    std::optional<SlotView> view = std::nullopt;     // in a slot's state saved with its picture
     bool operator==(const SavedState&) const = default;
 };
 
@@ -73,11 +75,13 @@ enum class StateCompression { deflate, stored };
 std::vector<std::uint8_t> encode_state(const ReplayStart& start, std::span<const QueuedByte> keys,
                                        std::uint64_t retrace, const SpeakerSynth::State& sound,
                                        StateCompression compression = StateCompression::deflate,
-                                       const RunOrigin* origin = nullptr);
+                                       const RunOrigin* origin = nullptr,
+                                       const SlotView* view = nullptr);
 inline std::vector<std::uint8_t> encode_state(
     const SavedState& state, StateCompression compression = StateCompression::deflate) {
     return encode_state(state.start, state.keys, state.retrace, state.sound, compression,
-                        state.origin ? &*state.origin : nullptr);
+                        state.origin ? &*state.origin : nullptr,
+                        state.view ? &*state.view : nullptr);
 }
 
 // A state from outside the run (a quick-save slot, a state file the player brings, a frontend's

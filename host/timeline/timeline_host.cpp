@@ -9,6 +9,8 @@
 #include "host/input/set1_keyboard.h"
 #include "host/picture/pause_overlay.h"
 #include "host/picture/timeline_overlay.h"
+#include "host/state/game_variables.h"
+#include "host/state/saved_state.h"
 #include "host/state/state_error.h"
 
 namespace host {
@@ -29,6 +31,26 @@ std::string play_time(std::uint64_t retrace) {
     const auto seconds = static_cast<std::uint64_t>(static_cast<double>(retrace) / 70.086);
     const std::uint64_t part = seconds % 60;
     return std::to_string(seconds / 60) + ":" + (part < 10 ? "0" : "") + std::to_string(part);
+}
+
+// "LEVEL 03": the game counts its levels from 0 and shows them from 1.
+std::string level_name(std::uint8_t level_number) {
+    const int shown = level_number + 1;
+    return "LEVEL " + std::string(shown < 10 ? "0" : "") + std::to_string(shown);
+}
+
+// The thumbnail under the note in the corner, at its own size in a dark frame.
+void draw_slot_view(platform::Frame& frame, const SlotView& view) {
+    constexpr int kLeft = 3;
+    constexpr int kTop = 16;
+    constexpr std::uint32_t kEdge = platform::Frame::pack(0, 0, 0);
+    for (int y = -1; y <= SlotView::kHeight; ++y) {
+        for (int x = -1; x <= SlotView::kWidth; ++x) {
+            const bool inside = x >= 0 && y >= 0 && x < SlotView::kWidth && y < SlotView::kHeight;
+            frame.pixels[(kTop + y) * platform::Frame::kWidth + kLeft + x] =
+                inside ? view.pixel(x, y) : kEdge;
+        }
+    }
 }
 
 }  // namespace
@@ -105,7 +127,7 @@ void TimelineHost::act(HostAction action, Clock::time_point now) {
         case HostAction::slot_3:
         case HostAction::slot_4:
             slot_ = 1 + static_cast<int>(action) - static_cast<int>(HostAction::slot_1);
-            return show_note("SLOT " + std::to_string(slot_) + " " + slot_summary(slot_), now);
+            return show_slot(now);
         case HostAction::rewind:
             return;
         case HostAction::pause:
@@ -172,7 +194,7 @@ void TimelineHost::quick_save(Clock::time_point now) {
     if (!snapshot) return show_note("NOT NOW", now);
     try {
         std::optional<SlotBefore> before = slot_now(slot_);
-        slots_->save(slot_, snapshot->state, snapshot->keys);
+        slots_->save(slot_, with_view(snapshot->state), snapshot->keys);
         before_save_ = std::move(before);
         show_note(slot_name(slot_) + " SAVED", now);
     } catch (const RunError& error) {
@@ -181,15 +203,43 @@ void TimelineHost::quick_save(Clock::time_point now) {
     }
 }
 
-// What a player choosing the slot is told of it: EMPTY, or the play time its state stands at.
-std::string TimelineHost::slot_summary(int slot) {
+// What a player choosing the slot is told of it: EMPTY, or the play time its state stands at and,
+// when the save kept them, its level and thumbnail.
+std::string TimelineHost::slot_summary(int slot, std::optional<SlotView>& view) {
     if (slots_ == nullptr) return "";
     try {
         const std::optional<StoredSlot> stored = slots_->load(slot);
         if (!stored) return "EMPTY";
-        return "AT " + play_time(machine_.state_retrace(stored->state));
+        std::string summary = "AT " + play_time(machine_.state_retrace(stored->state));
+        try {
+            view = decode_state(stored->state).view;
+        } catch (const StateError&) {
+            // A state of another machine: its time is all there is to tell.
+        }
+        if (view) summary += " " + level_name(view->level_number);
+        return summary;
     } catch (const std::exception&) {
         return "UNREADABLE";
+    }
+}
+
+void TimelineHost::show_slot(Clock::time_point now) {
+    std::optional<SlotView> view;
+    const std::string summary = slot_summary(slot_, view);
+    show_note("SLOT " + std::to_string(slot_) + " " + summary, now);
+    note_view_ = std::move(view);
+}
+
+std::vector<std::uint8_t> TimelineHost::with_view(const std::vector<std::uint8_t>& state) const {
+    if (!shown_) return state;
+    try {
+        SavedState saved = decode_state(state);
+        const std::optional<std::uint8_t> level = level_number_of(saved.start.game);
+        if (!level) return state;
+        saved.view = make_slot_view(*shown_, *level);
+        return encode_state(saved);
+    } catch (const StateError&) {
+        return state;
     }
 }
 
@@ -305,6 +355,7 @@ bool TimelineHost::rewind_step(const platform::Frame*& picture, Clock::time_poin
 }
 
 void TimelineHost::show_note(std::string text, Clock::time_point now) {
+    note_view_.reset();
     note_ = std::move(text);
     note_until_ = now + kNoteTime;
 }
@@ -318,6 +369,7 @@ bool TimelineHost::shows_bar() const {
 }
 
 const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock::time_point now) {
+    shown_ = sample_thumbnail(frame);
     const std::string text = note(now);
     const bool bar = shows_bar() || (player_.paused() && timeline_.watching());
     const bool pause_overlay = player_.paused() && !bar;
@@ -335,6 +387,7 @@ const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock
                              .mode = mode});
     }
     if (!text.empty()) draw_note(next, text);
+    if (!text.empty() && note_view_) draw_slot_view(next, *note_view_);
     // The host's picture is one frame that changes version by version, each saying which rows
     // it changed: a window draws only those (while rewinding a picture shows for two retraces,
     // and only the bar's rows change in between).

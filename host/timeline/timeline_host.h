@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/input/physical_keys.h"
+#include "host/state/slot_view.h"
 #include "host/timeline/host_keys.h"
 #include "host/timeline/key_log.h"
 #include "host/timeline/player_controls.h"
@@ -142,11 +143,17 @@ class TimelineHost {
     bool said_recording_stops_ = false;  // once a session
     Clock::time_point rewind_began_{};
     std::optional<SlotBefore> slot_now(int slot);
-    std::string slot_summary(int slot);
+    std::string slot_summary(int slot, std::optional<SlotView>& view);
+    void show_slot(Clock::time_point now);
+    // The state with the slot's view of it (the picture shown now, the level), when it is one
+    // of this game's.
+    std::vector<std::uint8_t> with_view(const std::vector<std::uint8_t>& state) const;
     int rewind_speed(Clock::time_point now) const;
     bool keyframes_ahead_ = false;
     Timeline::Role served_ = Timeline::Role::play;
     std::string note_;
+    std::optional<SlotView> note_view_;      // the chosen slot's thumbnail, under its note
+    std::optional<ThumbnailSamples> shown_;  // of the last frame shown
     Clock::time_point note_until_{};
     Clock::time_point last_fast_frame_{};
     platform::Frame overlay_{};
