@@ -9,6 +9,16 @@ vosk_external_tools(have_tools "The cross-built checks" s390x-linux-gnu-g++ qemu
 if(NOT have_tools)
     return()
 endif()
+# Each build runs eight compilers of its own, but asks ctest for a quarter of the machine at most:
+# a test that needs every slot waits until the others are done (however high its COST), so on two
+# cores asking for eight put both builds at the very end of the run, one after the other.
+cmake_host_system_information(RESULT vosk_cores QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR vosk_cross_slots "${vosk_cores} / 4")
+if(vosk_cross_slots LESS 1)
+    set(vosk_cross_slots 1)
+elseif(vosk_cross_slots GREATER 8)
+    set(vosk_cross_slots 8)
+endif()
 foreach(target "s390x-linux-gnu|qemu-s390x-static" "i686-linux-gnu|")
     string(REPLACE "|" ";" target "${target}")
     list(GET target 0 triple)
@@ -17,9 +27,9 @@ foreach(target "s390x-linux-gnu|qemu-s390x-static" "i686-linux-gnu|")
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/checks/cross_check.sh ${CMAKE_SOURCE_DIR}
                 ${CMAKE_SOURCE_DIR}/cmake/cross/${triple}.cmake ${CMAKE_BINARY_DIR}/cross/${triple}
                 $<TARGET_FILE:mrvosk> ${CMAKE_CURRENT_BINARY_DIR}/output/cross/${triple} ${runner})
-    # The build takes eight cores of its own; a cold one with the runs fits well inside this.
+    # A cold build with the runs fits well inside the time-out.
     set_tests_properties(cross.${triple}_plays_as_the_native_build PROPERTIES
-        LABELS cross TIMEOUT 300 PROCESSORS 8)
+        LABELS cross TIMEOUT 300 PROCESSORS ${vosk_cross_slots})
 endforeach()
 # Without the target's libraries the check stops at once with one line saying where they come
 # from, rather than failing somewhere in the build.
