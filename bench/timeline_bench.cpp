@@ -197,7 +197,7 @@ double time_undo(host::HostAction undo) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "mrvosk-bench-slots";
     std::filesystem::remove_all(folder);
-    host::DiskSlots slots{host::StateSlots(folder)};
+    host::DiskSlots slots{host::StateSlots(folder), host::ResumeState(folder)};
     host::KeyLog keys = walk_keys();
     keys.cut_after(kUndo + 400);
     keys.append({kUndo + 500, {0x01}, true});  // Esc

@@ -91,6 +91,10 @@ class PlayerPath {
     bool hidden() const { return hidden_; }
     // A state file the player brought: loaded at the next input step, as a quick load is.
     void load_state_file(std::vector<std::uint8_t> state) { state_file_ = std::move(state); }
+    // At the close, the retrace being served is kept to go on from at the next start, where a
+    // note offers it (TimelineHost).
+    bool keep_for_resume() { return timeline_.keep_for_resume(); }
+    void offer_resume(Clock::time_point now) { timeline_.offer_resume(now); }
 
     // --- the retrace steps ----------------------------------------------------------------
     void begin_retrace(std::uint64_t retrace, platform::KeyboardController& keyboard,

@@ -39,7 +39,7 @@ TimelineConfig timeline_config(const Options& options) {
 std::optional<DiskSlots> disk_slots() {
     const auto folder = StateSlots::folder_from_environment();
     if (!folder) return std::nullopt;
-    return DiskSlots(StateSlots(*folder));
+    return DiskSlots(StateSlots(*folder), ResumeState(*folder));
 }
 
 }  // namespace
@@ -65,6 +65,7 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
         });
     }
     report_lost_display_in_our_voice();
+    path_.offer_resume(Clock::now());
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -194,6 +195,8 @@ void WindowFrontEnd::open_dropped(const char* file) {
 void WindowFrontEnd::handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            // Closing the window keeps where the player was, for the next start to go on from.
+            path_.keep_for_resume();
             throw platform::PowerOff{0};
         case SDL_KEYDOWN:
         case SDL_KEYUP:

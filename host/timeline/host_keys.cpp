@@ -27,6 +27,7 @@ constexpr std::array kHostKeys = {
     HostKey{0x4A, "Home", HostAction::seek_start, "back to the start"},
     HostKey{0x2D, "-", HostAction::slower, "slower, faster"},
     HostKey{0x2E, "=", HostAction::faster, "slower, faster"},
+    HostKey{0x4D, "End", HostAction::resume, "go on from where the window was last closed"},
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ enum class HostAction {
     seek_start,
     slower,
     faster,
+    resume,  // the state the window kept when it last closed
 };
 
 struct HostKey {

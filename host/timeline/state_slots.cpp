@@ -142,4 +142,52 @@ std::optional<StoredSlot> StateSlots::load(int slot) const {
     return stored;
 }
 
+void ResumeState::keep(const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
+    SavedState saved;
+    try {
+        saved = decode_state(state);
+    } catch (const StateError& failure) {
+        throw RunError("cannot write " + quoted_input(path_.string()) + ": " + failure.what());
+    }
+    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
+    const std::vector<std::uint8_t> file = encode_state(saved);
+    std::error_code error;
+    fs::create_directories(path_.parent_path(), error);
+    if (error) {
+        throw RunError("cannot write " + quoted_input(path_.string()) +
+                       ": cannot make the folder: " + error.message());
+    }
+    write_whole_file(path_,
+                     std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+}
+
+bool ResumeState::kept() const {
+    std::error_code error;
+    return fs::exists(path_, error);
+}
+
+std::optional<StoredSlot> ResumeState::load() const {
+    if (!kept()) return std::nullopt;
+    const auto refuse = [&](const std::string& reason) {
+        return RunError("cannot load state " + quoted_input(path_.string()) + ": " + reason);
+    };
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = read_at_most(path_.string(), "state", kLargestStateFile);
+    } catch (const UsageError& failure) {
+        throw RunError(failure.what());
+    }
+    if (!bytes) throw refuse("larger than any state");
+    SavedState state;
+    try {
+        state = decode_state(*bytes);
+        refuse_long_replay(state);
+    } catch (const StateError& failure) {
+        throw refuse(failure.what());
+    }
+    StoredSlot stored{std::move(*bytes), std::nullopt, state.start.machine.calendar_base};
+    if (state.origin) stored.keys = keys_of(*state.origin);
+    return stored;
+}
+
 }  // namespace host

@@ -58,4 +58,24 @@ class StateSlots {
     std::filesystem::path folder_;
 };
 
+// The state the window keeps when it is closed, to go on from at the next start: one file,
+// mrvosk/resume.state, beside the slots' folder and never in it, so that no slot key can touch
+// it. It is written as a slot is (the state with its keys from power-on, whole or not at all).
+class ResumeState {
+  public:
+    // `slots_folder`: StateSlots' folder; the file goes into the folder above it.
+    explicit ResumeState(const std::filesystem::path& slots_folder)
+        : path_(slots_folder.parent_path() / "resume.state") {}
+
+    // Throws RunError "cannot write 'PATH': reason".
+    void keep(const std::vector<std::uint8_t>& state, const KeyLog& keys) const;
+    // Nullopt when none is kept; RunError "cannot load state 'PATH': reason".
+    std::optional<StoredSlot> load() const;
+    bool kept() const;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 }  // namespace host

@@ -53,6 +53,16 @@ void draw_slot_view(platform::Frame& frame, const SlotView& view) {
     }
 }
 
+// "End: go on from last time", with the key the table gives.
+std::string resume_key_note() {
+    for (const HostKey& key : host_keys()) {
+        if (key.action == HostAction::resume) {
+            return std::string(key.name) + ": GO ON FROM LAST TIME";
+        }
+    }
+    return "GO ON FROM LAST TIME";
+}
+
 }  // namespace
 
 TimelineHost::TimelineHost(TimelineMachine& machine, KeyLog watched, TimelineConfig config,
@@ -150,6 +160,8 @@ void TimelineHost::act(HostAction action, Clock::time_point now) {
         case HostAction::faster:
             player_.faster();
             return show_note("SPEED " + std::string(player_.speed_name()), now);
+        case HostAction::resume:
+            return resume(now);
     }
 }
 
@@ -290,6 +302,35 @@ void TimelineHost::quick_load(Clock::time_point now) {
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());
         show_note(slot_name(slot_) + " NOT LOADED", now);
+    }
+}
+
+bool TimelineHost::keep_for_resume() {
+    if (slots_ == nullptr || timeline_.rewinding()) return false;
+    const std::optional<TimelineSnapshot> snapshot = timeline_.snapshot();
+    if (!snapshot) return false;
+    try {
+        slots_->keep_for_resume(snapshot->state, snapshot->keys);
+        return true;
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+        return false;
+    }
+}
+
+void TimelineHost::offer_resume(Clock::time_point now) {
+    if (slots_ != nullptr && slots_->resume_kept()) show_note(resume_key_note(), now);
+}
+
+void TimelineHost::resume(Clock::time_point now) {
+    if (slots_ == nullptr) return show_note("NO PLACE FOR STATES", now);
+    try {
+        const std::optional<StoredSlot> stored = slots_->load_resume();
+        if (!stored) return show_note("NOTHING KEPT FROM LAST TIME", now);
+        load_stored(*stored, "LAST TIME", now);
+    } catch (const RunError& error) {
+        std::fprintf(stderr, "mrvosk: %s\n", error.what());
+        show_note("LAST TIME NOT LOADED", now);
     }
 }
 

@@ -28,6 +28,12 @@ namespace host {
 class SlotStore {
   public:
     virtual ~SlotStore() = default;
+    // The state kept when the window closes, to go on from at the next start (ResumeState); a
+    // store without a place for it keeps none. keep_for_resume throws RunError.
+    virtual void keep_for_resume(const std::vector<std::uint8_t>& /*state*/,
+                                 const KeyLog& /*keys*/) {}
+    virtual std::optional<StoredSlot> load_resume() { return std::nullopt; }
+    virtual bool resume_kept() { return false; }
     // Throws RunError when the slot cannot be written.
     virtual void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) = 0;
     // Nullopt for an empty slot; RunError when it cannot be read.
@@ -39,7 +45,13 @@ class SlotStore {
 
 class DiskSlots final : public SlotStore {
   public:
-    explicit DiskSlots(StateSlots slots) : slots_(std::move(slots)) {}
+    DiskSlots(StateSlots slots, ResumeState resume)
+        : slots_(std::move(slots)), resume_(std::move(resume)) {}
+    void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        resume_.keep(state, keys);
+    }
+    std::optional<StoredSlot> load_resume() override { return resume_.load(); }
+    bool resume_kept() override { return resume_.kept(); }
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
         slots_.save(slot, state, keys);
     }
@@ -50,6 +62,7 @@ class DiskSlots final : public SlotStore {
 
   private:
     StateSlots slots_;
+    ResumeState resume_;
 };
 
 class TimelineHost {
@@ -112,6 +125,13 @@ class TimelineHost {
     // For the page: a state file the player brings, loaded as a quick load is (no keys).
     void load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now);
 
+    // --- resume -------------------------------------------------------------------------------
+    // At the close: the retrace being served is kept, with its keys from power-on, for the next
+    // start (nothing while rewinding, or without a place). False when nothing was kept.
+    bool keep_for_resume();
+    // At the start: when a state was kept, a note says which key goes on from it.
+    void offer_resume(Clock::time_point now);
+
   private:
     void act(HostAction action, Clock::time_point now);
     void quick_save(Clock::time_point now);
@@ -120,6 +140,7 @@ class TimelineHost {
     // replaces in turn: undoing again redoes.
     void undo_load(Clock::time_point now);
     void undo_save(Clock::time_point now);
+    void resume(Clock::time_point now);
     void load_stored(const StoredSlot& stored, const std::string& what, Clock::time_point now);
     void seek_by(std::int64_t retraces);
     void show_note(std::string text, Clock::time_point now);

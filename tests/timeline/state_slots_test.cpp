@@ -184,6 +184,33 @@ TEST(StateSlots, AnOlderPairStillLoadsAndBecomesOneFile) {
     EXPECT_EQ(other.load(1)->keys, std::nullopt);
 }
 
+// The state kept at the close sits beside the slots' folder, never in it: saving a slot leaves
+// it alone, keeping it leaves every slot alone, and it loads with its keys and clock.
+TEST(StateSlots, TheStateKeptAtTheCloseIsNoSlot) {
+    const fs::path data = fresh_folder("resume");
+    const StateSlots slots(data / "states");
+    const ResumeState resume(data / "states");
+    EXPECT_EQ(resume.path(), data / "resume.state");
+    EXPECT_FALSE(resume.kept());
+    EXPECT_EQ(resume.load(), std::nullopt);
+
+    const Bytes kept = state_of_run(4321, 25);
+    resume.keep(kept, space_tapped());
+    EXPECT_EQ(files_in(data), std::vector<std::string>{"resume.state"});
+    for (int slot = 1; slot <= StateSlots::kSlots; ++slot)
+        EXPECT_EQ(slots.load(slot), std::nullopt);
+
+    for (int slot = 1; slot <= StateSlots::kSlots; ++slot)
+        slots.save(slot, state_of_run(7, 30), {});
+    const std::optional<StoredSlot> stored = resume.load();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->keys, space_tapped());
+    EXPECT_EQ(stored->calendar_seconds, 4321);
+    SavedState loaded = decode_state(stored->state);
+    loaded.origin.reset();
+    EXPECT_EQ(encode_state(loaded), kept);
+}
+
 TEST(StateSlots, EveryErrorNamesTheSlotsFile) {
     const fs::path folder = fresh_folder("errors");
     const StateSlots slots(folder);
