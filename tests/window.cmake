@@ -26,6 +26,13 @@ add_test(NAME window.timeline_recordings_replay_the_window_with_run_ahead
         ${CMAKE_CURRENT_BINARY_DIR}/output/timeline-check-run-ahead --run-ahead 2)
 set_tests_properties(window.timeline_recordings_replay_the_window_with_run_ahead
     PROPERTIES TIMEOUT 180)
+# A window closed by its close button keeps where the player was, and the next one goes on from
+# there with End: the frame it was closed on, a recording that replays (about 12 s).
+add_test(NAME window.resume_goes_on_where_the_window_closed
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/window/resume_check.sh $<TARGET_FILE:mrvosk>
+        ${CMAKE_CURRENT_BINARY_DIR}/output/resume-check)
+set_tests_properties(window.resume_goes_on_where_the_window_closed PROPERTIES TIMEOUT 120)
 # The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
 # that matches no test would pass with nothing run, so that fails too.
 add_test(NAME window.pause_sleeps_with_a_pad_plugged_in
