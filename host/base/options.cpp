@@ -84,6 +84,8 @@ const std::vector<KnownOption>& option_table() {
          [](Options& o, std::string_view v) {
              set_once(o.load_state_path, "--load-state", std::string(v));
          }},
+        {"--replay-old-state", false, false,
+         [](Options& o, std::string_view) { o.replay_old_state = true; }},
         {"--video", true, false,
          [](Options& o, std::string_view v) { set_once(o.video_path, "--video", std::string(v)); }},
         {"--video-scale", true, false,
@@ -161,6 +163,9 @@ Options parse_options(const std::vector<std::string>& args) {
     if (options.read_only && !options.keys_path) {
         throw UsageError("--read-only needs --keys (a recording to watch)");
     }
+    if (options.replay_old_state && !options.load_state_path) {
+        throw UsageError("--replay-old-state needs --load-state");
+    }
     if (options.video_scale && !options.video_path) {
         throw UsageError("--video-scale needs --video");
     }
@@ -200,6 +205,8 @@ Automation:
   --trace FILE         write the game's state as JSON Lines
   --save-state R:FILE  save the machine and the game after retrace R (repeatable)
   --load-state FILE    start from a saved state; --keys events go on after its retrace
+  --replay-old-state   with --load-state, a state of another mrvosk version is played again
+                       from power-on through the keys it carries (says how long that takes)
   --video FILE         save the run as a clip with sound: .mkv lossless (H.264 RGB and FLAC),
                        .mp4 (H.264 and AAC) or .webm (VP9 and Opus); every retrace a frame
   --video-scale N      enlarge each pixel to N x N before encoding (1-8, default 1)

@@ -34,6 +34,7 @@ struct Options {
     std::optional<std::string> trace_path;
     std::vector<StateSaveRequest> state_saves;  // --save-state
     std::optional<std::string> load_state_path;
+    bool replay_old_state = false;          // --replay-old-state
     std::optional<std::string> video_path;  // --video
     std::optional<int> video_scale;
 

@@ -1,6 +1,9 @@
 #include "host/session/runs.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +15,11 @@
 
 namespace host {
 namespace {
+
+// How fast a run is played again from power-on, for the estimate a player is given: the release
+// build played bench/data/long_walk.keys (60,003 retraces, 14 minutes of walking) headless in
+// 0.3 s on a busy 15-core machine, some 200,000 retraces a second, or 21 ms a minute of play.
+constexpr double kReplayedRetracesPerSecond = 200'000;
 
 void set_calendar(const Options& options, platform::Pc& pc) {
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
@@ -27,6 +35,114 @@ void choose_string_moves(platform::Pc& pc) {
                          quoted_input(how));
     }
     pc.set_string_moves(platform::Pc::StringMoves::ByteLoop);
+}
+
+std::string replay_estimate(std::uint64_t retraces) {
+    const double seconds = static_cast<double>(retraces) / kReplayedRetracesPerSecond;
+    if (seconds < 0.1) return "under 0.1 s";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+// Stops the run at the start of a retrace with the state there, after that retrace's keys.
+class StateAt final : public FrontEnd {
+  public:
+    StateAt(Session& session, std::uint64_t retrace) : session_(session), retrace_(retrace) {}
+    void queue_input(std::uint64_t retrace, platform::KeyboardController&) override {
+        if (retrace < retrace_) return;
+        state = session_.state_now();
+        throw platform::PowerOff{0};
+    }
+    void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
+    void present(const platform::Frame&) override {}
+    bool wants_frame(std::uint64_t retrace) override { return retrace + 1 >= retrace_; }
+    std::optional<SavedState> state;
+
+  private:
+    Session& session_;
+    std::uint64_t retrace_;
+};
+
+std::string play_time(std::uint64_t retraces) {
+    const auto seconds = static_cast<std::uint64_t>(static_cast<double>(retraces) *
+                                                    platform::timeline::kDotsPerFrame /
+                                                    platform::timeline::kDotClockHz);
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+// A state of another version of the program: its run played again by this one, from power-on
+// on the run's clock through the keys it carries, to the state's retrace. Where the file's
+// state can be read here too, the two are compared: a game whose rules changed since leads
+// elsewhere, and the player is told so. The file itself is only ever read.
+SavedState replay_older_state(const std::string& path, const OlderState& older) {
+    const std::string named = quoted_input(path);
+    std::fprintf(stderr,
+                 "mrvosk: %s was saved by mrvosk %s; replaying its %s of play (%llu retraces) "
+                 "from power-on, about %s\n",
+                 named.c_str(), older.program_version.c_str(), play_time(older.retrace).c_str(),
+                 static_cast<unsigned long long>(older.retrace),
+                 replay_estimate(older.retrace).c_str());
+    KeyScript keys;
+    for (const RunKey& key : older.origin.keys) keys.add(key.retrace, key.bytes);
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(older.origin.calendar_seconds);
+    Session session(Options{}, std::move(keys), pc);
+    StateAt at(session, older.retrace);
+    session.set_front_end(&at);
+    const auto began = std::chrono::steady_clock::now();
+    session.run();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    if (!at.state) {
+        throw UsageError("cannot load state " + named + ": its replay ended at retrace " +
+                         std::to_string(session.retrace()) + ", before its retrace " +
+                         std::to_string(older.retrace) +
+                         " (the game's rules changed since); the file is kept as it was");
+    }
+    SavedState replayed = std::move(*at.state);
+    replayed.origin = older.origin;
+    std::string outcome = "its sections are another version's, so it cannot be compared";
+    if (older.state) {
+        SavedState file_state = *older.state;
+        file_state.origin = older.origin;
+        outcome = file_state == replayed
+                      ? "the same state as the file's"
+                      : "it leads elsewhere (the game's rules changed since): going on from the "
+                        "replay, the file is kept as it was";
+    }
+    std::fprintf(stderr, "mrvosk: replayed to retrace %llu in %.1f s: %s\n",
+                 static_cast<unsigned long long>(older.retrace), took.count(), outcome.c_str());
+    return replayed;
+}
+
+// A state this program cannot take as it is: one of another version is replayed with
+// --replay-old-state, and offered without; anything else is refused with `error`.
+SavedState older_start_state(const Options& options, const std::string& path,
+                             const std::vector<std::uint8_t>& bytes, const StateError& error) {
+    const auto refuse = [&](const std::string& reason) {
+        return UsageError("cannot load state " + quoted_input(path) + ": " + reason);
+    };
+    std::optional<OlderState> older;
+    try {
+        older = decode_older_state(bytes);
+    } catch (const StateError& older_error) {
+        // Not another version's state, or one without its keys: the reason it was refused.
+        if (options.replay_old_state &&
+            std::string_view(older_error.what()).find("power-on") != std::string_view::npos) {
+            throw refuse(std::string(error.what()) + ", and " + older_error.what());
+        }
+        throw refuse(error.what());
+    }
+    if (older->program_version == program_version()) throw refuse(error.what());
+    if (!options.replay_old_state) {
+        throw refuse(std::string(error.what()) +
+                     " (--replay-old-state plays it again from power-on through its keys, " +
+                     "about " + replay_estimate(older->retrace) + ")");
+    }
+    return replay_older_state(path, *older);
 }
 
 }  // namespace
@@ -49,7 +165,7 @@ std::optional<SavedState> read_start_state(const Options& options) {
     try {
         state = decode_state(*bytes);
     } catch (const StateError& error) {
-        throw refuse(error.what());
+        state = older_start_state(options, path, *bytes, error);
     }
     const std::uint64_t retrace = state->retrace;
     // The replay to the state's retrace counts against the limit as the run after it does.

@@ -156,9 +156,12 @@ void get_sound(ByteReader& in, SpeakerSynth::State& sound) {
             "synthesizer out of range");
 }
 
-void get_origin(ByteReader& in, RunOrigin& origin, const SavedState& state) {
+// `calendar`: the machine's clock at power-on, which the run's must be (none: a state whose
+// machine this program cannot read).
+void get_origin(ByteReader& in, RunOrigin& origin, std::uint64_t retrace,
+                std::optional<std::int64_t> calendar) {
     origin.calendar_seconds = in.get<std::int64_t>();
-    require(in, origin.calendar_seconds == state.start.machine.calendar_base,
+    require(in, !calendar || origin.calendar_seconds == *calendar,
             "a run that began at another time");
     const auto count = in.get<std::uint32_t>();
     // Each key takes at least eleven bytes.
@@ -169,7 +172,7 @@ void get_origin(ByteReader& in, RunOrigin& origin, const SavedState& state) {
         key.retrace = in.get<std::uint64_t>();
         const auto down = in.get<std::uint8_t>();
         const auto length = in.get<std::uint8_t>();
-        require(in, key.retrace >= previous && key.retrace <= state.retrace,
+        require(in, key.retrace >= previous && key.retrace <= retrace,
                 "a key at retrace " + std::to_string(key.retrace) + " out of order");
         require(in, down <= 1 && length >= 1 && length <= kLongestKey, "a key's bytes");
         const std::span<const std::uint8_t> bytes = in.take(length);
@@ -268,7 +271,16 @@ void refuse_long_replay(const SavedState& state) {
                      std::to_string(kLongestOutsideReplay) + ")");
 }
 
-SavedState decode_state(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The checked outside of a state file: the program that wrote it and its sections, unpacked.
+struct StateFile {
+    std::string program;
+    std::vector<std::uint8_t> payload;
+};
+
+// `this_program`: a state of another version is refused here, before anything else is read.
+StateFile read_state_file(std::span<const std::uint8_t> bytes, bool this_program) {
     if (bytes.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
         throw StateError("not a mrvosk state");
     }
@@ -279,14 +291,14 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
                          "; this mrvosk reads version " + std::to_string(kStateFormatVersion));
     }
     const std::span<const std::uint8_t> program = file.take(file.get<std::uint8_t>());
-    if (program.size() > kLongestProgramVersion ||
-        !std::equal(program.begin(), program.end(), kProgramVersion.begin(),
-                    kProgramVersion.end())) {
-        throw StateError(
-            "state made by mrvosk " +
-            version_text(program.first(std::min(program.size(), kLongestProgramVersion))) +
-            "; this is mrvosk " + std::string(kProgramVersion));
+    StateFile state{version_text(program.first(std::min(program.size(), kLongestProgramVersion))),
+                    {}};
+    const bool ours = program.size() <= kLongestProgramVersion && state.program == kProgramVersion;
+    if (this_program && !ours) {
+        throw StateError("state made by mrvosk " + state.program + "; this is mrvosk " +
+                         std::string(kProgramVersion));
     }
+    if (program.size() > kLongestProgramVersion) throw StateError("state is corrupt (version)");
     const auto plain_size = file.get<std::uint32_t>();
     const auto packed_size = file.get<std::uint32_t>();
     const std::span<const std::uint8_t> packed = file.take(packed_size);
@@ -300,8 +312,11 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     if (plain_size > kLargestPayload || packed_size > kLargestPacked) {
         throw StateError("state is corrupt (size)");
     }
-    const std::vector<std::uint8_t> payload = zlib_decompress(packed, plain_size);
+    state.payload = zlib_decompress(packed, plain_size);
+    return state;
+}
 
+SavedState decode_sections(std::span<const std::uint8_t> payload) {
     ByteReader sections(payload, "state");
     std::vector<ByteReader> parts;
     for (std::size_t i = 0; i < kSections.size(); ++i) {
@@ -355,7 +370,8 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
     get_sound(parts[7], state.sound);
     for (ByteReader& part : parts) part.finish();
     if (origin_part) {
-        get_origin(*origin_part, state.origin.emplace(), state);
+        get_origin(*origin_part, state.origin.emplace(), state.retrace,
+                   state.start.machine.calendar_base);
         origin_part->finish();
     }
     if (view_part) {
@@ -363,6 +379,52 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
         view_part->finish();
     }
     return state;
+}
+
+// The retrace and the run's origin of sections laid out by another program: only the RTRC and
+// RUN sections keep their layout from version to version, and every section is a tag and a
+// length, so the rest is stepped over.
+OlderState older_sections(std::span<const std::uint8_t> payload) {
+    ByteReader sections(payload, "state");
+    std::optional<std::uint64_t> retrace;
+    std::optional<RunOrigin> origin;
+    while (sections.left() != 0) {
+        const std::span<const std::uint8_t> tag = sections.take(4);
+        const std::string name(tag.begin(), tag.end());
+        ByteReader part(sections.take(sections.get<std::uint32_t>()), "state section " + name);
+        if (name == kSections[0]) {
+            retrace = part.get<std::uint64_t>();
+        } else if (name == kOriginSection && retrace) {
+            get_origin(part, origin.emplace(), *retrace, std::nullopt);
+        }
+    }
+    if (!retrace) throw StateError("state has no retrace");
+    if (!origin) throw StateError("it carries no keys from power-on to replay");
+    return {{}, *retrace, std::move(*origin), std::nullopt};
+}
+
+}  // namespace
+
+SavedState decode_state(std::span<const std::uint8_t> bytes) {
+    return decode_sections(read_state_file(bytes, true).payload);
+}
+
+std::string_view program_version() {
+    return kProgramVersion;
+}
+
+OlderState decode_older_state(std::span<const std::uint8_t> bytes) {
+    StateFile file = read_state_file(bytes, false);
+    OlderState older;
+    try {
+        SavedState state = decode_sections(file.payload);
+        if (!state.origin) throw StateError("it carries no keys from power-on to replay");
+        older = {{}, state.retrace, *state.origin, std::move(state)};
+    } catch (const StateError&) {
+        older = older_sections(file.payload);
+    }
+    older.program_version = std::move(file.program);
+    return older;
 }
 
 }  // namespace host

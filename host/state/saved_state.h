@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/sound/speaker_synth.h"
@@ -105,5 +107,20 @@ extern const std::size_t kLargestStateFile;
 // Checks everything (magic, versions, checksum, zlib, every section and value) before it returns;
 // throws StateError with a one-line reason otherwise.
 SavedState decode_state(std::span<const std::uint8_t> bytes);
+
+// This program's version, as its state files name it.
+std::string_view program_version();
+
+// A state file another version of the program wrote (or this one): what it still gives to play
+// its run again from power-on. Only the header, the RTRC section and the RUN section must be
+// readable; the rest is read too where this program can. Throws StateError (not a state, corrupt,
+// or no RUN section: "it carries no keys from power-on to replay").
+struct OlderState {
+    std::string program_version;
+    std::uint64_t retrace = 0;
+    RunOrigin origin;
+    std::optional<SavedState> state;  // the whole state, where its sections are this program's
+};
+OlderState decode_older_state(std::span<const std::uint8_t> bytes);
 
 }  // namespace host
