@@ -91,6 +91,8 @@ WindowSettings parse_settings(std::string_view text) {
             settings.mute = parse_yes_no(value, line_number, key);
         } else if (key == "run-ahead") {
             settings.run_ahead = parse_int(value, 0, kMostRunAhead, line_number, key);
+        } else if (key == "resume") {
+            settings.resume = parse_yes_no(value, line_number, key);
         } else {
             malformed(line_number, "unknown setting " + quoted_input(key));
         }
@@ -113,7 +115,8 @@ std::string format_settings(const WindowSettings& settings) {
     }
     out << "fullscreen = " << yes_no(settings.fullscreen) << '\n'
         << "mute = " << yes_no(settings.mute) << '\n'
-        << "run-ahead = " << settings.run_ahead << '\n';
+        << "run-ahead = " << settings.run_ahead << '\n'
+        << "resume = " << yes_no(settings.resume) << '\n';
     return out.str();
 }
 
@@ -230,6 +233,7 @@ WindowSettings settings_to_save(const WindowSettings& saved, const Options& opti
     kept.mute = saved.mute;
     // Nor the run-ahead: the file's, whatever --run-ahead chose for this run.
     kept.run_ahead = saved.run_ahead;
+    kept.resume = saved.resume;
     return kept;
 }
 

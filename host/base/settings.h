@@ -9,6 +9,7 @@
 //   fullscreen = no
 //   mute = no
 //   run-ahead = 0
+//   resume = yes
 //
 // It lives in $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/ when that is not set).
 // A missing file means the defaults; a setting left out keeps its default. The sizes accepted
@@ -32,6 +33,8 @@ struct WindowSettings {
     bool fullscreen = false;
     bool mute = false;
     int run_ahead = 0;  // retraces, 0 to kMostRunAhead
+    // Closing the window keeps where the player was, and the next window offers to go on.
+    bool resume = true;
     bool operator==(const WindowSettings&) const = default;
 };
 

@@ -65,7 +65,7 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
         });
     }
     report_lost_display_in_our_voice();
-    path_.offer_resume(Clock::now());
+    if (settings_.for_run().resume) path_.offer_resume(Clock::now());
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -196,7 +196,7 @@ void WindowFrontEnd::handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // Closing the window keeps where the player was, for the next start to go on from.
-            path_.keep_for_resume();
+            if (settings_.for_run().resume) path_.keep_for_resume();
             throw platform::PowerOff{0};
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -34,6 +34,11 @@ TEST(Settings, TextRoundTripsAndTakesComments) {
     const WindowSettings edited = parse_settings(
         "# hand-written\n\n  width=1280  \r\nheight = 960 # four times\nmute = yes\n");
     EXPECT_EQ(edited, (WindowSettings{1280, 960, std::nullopt, std::nullopt, false, true}));
+    // A window that keeps nothing at its close says so, and says it again when written back.
+    const WindowSettings no_resume = parse_settings("resume = no\n");
+    EXPECT_FALSE(no_resume.resume);
+    EXPECT_EQ(parse_settings(format_settings(no_resume)), no_resume);
+    EXPECT_TRUE(parse_settings("").resume);
 }
 
 TEST(Settings, MalformedTextNamesTheLine) {
@@ -281,6 +286,10 @@ TEST(Settings, TheCommandLineWinsForItsRunOnly) {
     EXPECT_EQ(settings_to_save(saved, Options{}, at_exit),
               (WindowSettings{800, 600, 70, 80, true, false, 1}));
     EXPECT_EQ(settings_for_run(saved, Options{}), saved);
+    // Nothing in the window changes whether it keeps a state at its close.
+    WindowSettings keeps_nothing = saved;
+    keeps_nothing.resume = false;
+    EXPECT_FALSE(settings_to_save(keeps_nothing, Options{}, at_exit).resume);
 }
 
 TEST(Settings, HelpNamesTheFile) {

@@ -2,7 +2,8 @@
 # Resume in a window under Xvfb: a window closed by its close button (no Esc) keeps where the
 # player was beside the slots, never in them; the next window, paused, goes on from there (End)
 # and shows the very frame the first one was closed on, one retrace on shows the next, and its
-# recording (keys from power-on included) replays headless to the trace it wrote.
+# recording (keys from power-on included) replays headless to the trace it wrote; with
+# resume = no in the settings a closed window keeps nothing.
 #
 #   with_xvfb.sh resume_check.sh MRVOSK OUTDIR
 set -euo pipefail
@@ -86,4 +87,18 @@ grep -q ' down D$' opened.keys || fail "the recording lacks the keys that led to
 [ "$(wc -l <opened.jsonl)" -gt 50 ] || fail "the opened window's trace is short"
 cmp opened.jsonl opened.replay.jsonl ||
     fail "the headless replay of the resumed window's recording differs from its trace"
+
+# --- resume = no: a window closed keeps nothing, and the state kept before stays as it was ------
+cp data/mrvosk/resume.state kept.state
+mkdir -p config/mrvosk
+echo "resume = no" >config/mrvosk/settings.conf
+start unkept
+sleep 1.5
+tap space
+sleep 1
+python3 "$here/close_window.py" "$window"
+wait "$game_pid" || fail "the unkept session failed: $(cat unkept.err)"
+game_pid=
+cmp -s kept.state data/mrvosk/resume.state || fail "a window with resume = no kept a state"
+grep -q '^resume = no$' config/mrvosk/settings.conf || fail "resume = no was not written back"
 echo "resume_check: the next window went on from the closed one's retrace"
