@@ -38,6 +38,60 @@ std::optional<KeyLog> keys_of_pair(const fs::path& path) {
     }
 }
 
+// A state file with its run's origin, written whole at `path` (its folder made if need be).
+// Throws RunError "cannot write 'PATH': reason".
+void write_state_with_keys(const fs::path& path, const std::vector<std::uint8_t>& state,
+                           const KeyLog& keys) {
+    SavedState saved;
+    try {
+        saved = decode_state(state);
+    } catch (const StateError& failure) {
+        throw RunError("cannot write " + quoted_path(path.string()) + ": " + failure.what());
+    }
+    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
+    const std::vector<std::uint8_t> file = encode_state(saved);
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) {
+        throw RunError("cannot write " + quoted_path(path.string()) +
+                       ": cannot make the folder: " + error.message());
+    }
+    try {
+        write_whole_file(path,
+                         std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    } catch (const WholeFileError& failure) {
+        throw RunError("cannot write " + quoted_path(path.string()) + ": " +
+                       system_reason(failure.error_number));
+    }
+}
+
+// The state at `path` with its run's keys and clock when it carries them; nullopt when there is
+// no file. Throws RunError "cannot load state 'PATH': reason".
+std::optional<StoredSlot> read_state_with_keys(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
+    const auto refuse = [&](const std::string& reason) {
+        return RunError("cannot load state " + quoted_path(path.string()) + ": " + reason);
+    };
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = read_at_most(path.string(), "state", kLargestStateFile, quoted_path(path.string()));
+    } catch (const UsageError& failure) {
+        throw RunError(failure.what());
+    }
+    if (!bytes) throw refuse("larger than any state");
+    SavedState state;
+    try {
+        state = decode_state(*bytes);
+        refuse_long_replay(state);
+    } catch (const StateError& failure) {
+        throw refuse(failure.what());
+    }
+    StoredSlot stored{std::move(*bytes), std::nullopt, state.start.machine.calendar_base};
+    if (state.origin) stored.keys = keys_of(*state.origin);
+    return stored;
+}
+
 }  // namespace
 
 std::optional<fs::path> StateSlots::folder_for(const char* xdg_data_home, const char* home) {
@@ -65,28 +119,8 @@ fs::path StateSlots::keys_path(int slot) const {
 }
 
 void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
-    SavedState saved;
-    try {
-        saved = decode_state(state);
-    } catch (const StateError& failure) {
-        throw RunError("cannot write " + quoted_path(state_path(slot).string()) + ": " +
-                       failure.what());
-    }
-    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
-    const std::vector<std::uint8_t> file = encode_state(saved);
+    write_state_with_keys(state_path(slot), state, keys);
     std::error_code error;
-    fs::create_directories(folder_, error);
-    if (error) {
-        throw RunError("cannot write " + quoted_path(state_path(slot).string()) +
-                       ": cannot make the folder: " + error.message());
-    }
-    try {
-        write_whole_file(state_path(slot),
-                         std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
-    } catch (const WholeFileError& failure) {
-        throw RunError("cannot write " + quoted_path(state_path(slot).string()) + ": " +
-                       system_reason(failure.error_number));
-    }
     // The slot is one file now; an older pair's keys belong to the state just replaced. (Left
     // behind, they are never read beside a state that carries its own.)
     fs::remove(keys_path(slot), error);
@@ -117,48 +151,13 @@ void StateSlots::restore(int slot, const std::optional<StoredSlot>& before) cons
 }
 
 std::optional<StoredSlot> StateSlots::load(int slot) const {
-    const fs::path path = state_path(slot);
-    std::error_code error;
-    if (!fs::exists(path, error)) return std::nullopt;
-    const auto refuse = [&](const std::string& reason) {
-        return RunError("cannot load state " + quoted_path(path.string()) + ": " + reason);
-    };
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-        bytes = read_at_most(path.string(), "state", kLargestStateFile, quoted_path(path.string()));
-    } catch (const UsageError& failure) {
-        throw RunError(failure.what());
-    }
-    if (!bytes) throw refuse("larger than any state");
-    SavedState state;
-    try {
-        state = decode_state(*bytes);
-        refuse_long_replay(state);
-    } catch (const StateError& failure) {
-        throw refuse(failure.what());
-    }
-    StoredSlot stored{std::move(*bytes), std::nullopt, state.start.machine.calendar_base};
-    stored.keys = state.origin ? keys_of(*state.origin) : keys_of_pair(keys_path(slot));
+    std::optional<StoredSlot> stored = read_state_with_keys(state_path(slot));
+    if (stored && !stored->keys) stored->keys = keys_of_pair(keys_path(slot));
     return stored;
 }
 
 void ResumeState::keep(const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
-    SavedState saved;
-    try {
-        saved = decode_state(state);
-    } catch (const StateError& failure) {
-        throw RunError("cannot write " + quoted_input(path_.string()) + ": " + failure.what());
-    }
-    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
-    const std::vector<std::uint8_t> file = encode_state(saved);
-    std::error_code error;
-    fs::create_directories(path_.parent_path(), error);
-    if (error) {
-        throw RunError("cannot write " + quoted_input(path_.string()) +
-                       ": cannot make the folder: " + error.message());
-    }
-    write_whole_file(path_,
-                     std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    write_state_with_keys(path_, state, keys);
 }
 
 bool ResumeState::kept() const {
@@ -167,27 +166,7 @@ bool ResumeState::kept() const {
 }
 
 std::optional<StoredSlot> ResumeState::load() const {
-    if (!kept()) return std::nullopt;
-    const auto refuse = [&](const std::string& reason) {
-        return RunError("cannot load state " + quoted_input(path_.string()) + ": " + reason);
-    };
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-        bytes = read_at_most(path_.string(), "state", kLargestStateFile);
-    } catch (const UsageError& failure) {
-        throw RunError(failure.what());
-    }
-    if (!bytes) throw refuse("larger than any state");
-    SavedState state;
-    try {
-        state = decode_state(*bytes);
-        refuse_long_replay(state);
-    } catch (const StateError& failure) {
-        throw refuse(failure.what());
-    }
-    StoredSlot stored{std::move(*bytes), std::nullopt, state.start.machine.calendar_base};
-    if (state.origin) stored.keys = keys_of(*state.origin);
-    return stored;
+    return read_state_with_keys(path_);
 }
 
 }  // namespace host
