@@ -108,6 +108,8 @@ SavedState replay_older_state(const std::string& path, const OlderState& older) 
     if (older.state) {
         SavedState file_state = *older.state;
         file_state.origin = older.origin;
+        // What a slot shows of itself is no part of the game.
+        file_state.view.reset();
         outcome = file_state == replayed
                       ? "the same state as the file's"
                       : "it leads elsewhere (the game's rules changed since): going on from the "

@@ -119,6 +119,11 @@ Bytes slot_state() {
     const std::string bare = read_file(path);
     host::SavedState state = host::decode_state(bytes_of(bare));
     state.origin = origin_to(kAt);
+    // A slot carries what it shows of itself, which is no part of the game a replay reaches.
+    state.view = host::SlotView{
+        0,
+        {0xFF000000u},
+        std::vector<std::uint8_t>(host::SlotView::kWidth * host::SlotView::kHeight, 0)};
     return host::encode_state(state);
 }
 
