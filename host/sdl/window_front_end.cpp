@@ -121,13 +121,14 @@ void WindowFrontEnd::stop_recording() {
     display_.invalidate();
 }
 
-void WindowFrontEnd::show(const platform::Frame& picture, bool played) {
+void WindowFrontEnd::show(const platform::Frame& picture, bool played,
+                          const platform::Frame* machine_frame) {
     if (!clip_) return display_.show(picture);
     const Clock::time_point now = Clock::now();
     if (played && path_.sound_on()) {
         const platform::PitSpeaker& speaker = pc_.speaker();
-        clip_->played(picture, clip_changes_, clip_until_dots_, speaker.sounding(),
-                      speaker.divisor(), now);
+        clip_->played(machine_frame != nullptr ? *machine_frame : picture, clip_changes_,
+                      clip_until_dots_, speaker.sounding(), speaker.divisor(), now);
     } else {
         clip_->shown(picture, now);
     }
@@ -332,7 +333,7 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 }
 
 void WindowFrontEnd::present(const platform::Frame& frame) {
-    if (path_.played()) show(path_.picture(frame, Clock::now()), true);
+    if (path_.played()) show(path_.picture(frame, Clock::now()), true, &frame);
     path_.end_retrace();
     // A state loaded during a pause: the machine stands still here, at the state's own retrace.
     if (path_.held_at_arrival()) stand_still();

@@ -43,6 +43,8 @@ class WindowFrontEnd final : public FrontEnd {
               std::uint64_t until_dots) override;
     void present(const platform::Frame& frame) override;
     bool wants_frame(std::uint64_t retrace) override;
+    // A clip records the machine's own frames, also while the run-ahead's are shown.
+    bool wants_machine_frame() override { return clip_ != nullptr; }
     bool plays(std::uint64_t /*retrace*/) override { return path_.played(); }
     void state_loaded(std::uint64_t retrace) override;
 
@@ -62,8 +64,11 @@ class WindowFrontEnd final : public FrontEnd {
     void toggle_recording();
     void stop_recording();
     // Shows a picture of the played timeline, or (`played` false) one of a pause, a rewind or a
-    // seek; the clip takes it as it is, and the window shows it with the recording mark.
-    void show(const platform::Frame& picture, bool played);
+    // seek, with the recording mark while a clip records. A played retrace's clip frame is the
+    // machine's own (`machine_frame`), so that with run-ahead the clip's picture keeps with its
+    // sound; otherwise the clip takes what is shown.
+    void show(const platform::Frame& picture, bool played,
+              const platform::Frame* machine_frame = nullptr);
 
     platform::Pc& pc_;
     SettingsFile settings_;
