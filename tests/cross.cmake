@@ -9,10 +9,15 @@ vosk_external_tools(have_tools "The cross-built checks" s390x-linux-gnu-g++ qemu
 if(NOT have_tools)
     return()
 endif()
-# Each build runs eight compilers of its own, but asks ctest for a quarter of the machine at most:
-# a test that needs every slot waits until the others are done (however high its COST), so on two
-# cores asking for eight put both builds at the very end of the run, one after the other.
-cmake_host_system_information(RESULT vosk_cores QUERY NUMBER_OF_LOGICAL_CORES)
+# Each build runs eight compilers of its own, but asks ctest for a quarter of the processors it
+# may use (nproc, which test.sh gives ctest as -j) at most: a test that needs every slot waits
+# until the others are done (however high its COST), so on two cores asking for eight put both
+# builds at the very end of the run, one after the other.
+execute_process(COMMAND nproc OUTPUT_VARIABLE vosk_cores OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE vosk_nproc_failed)
+if(vosk_nproc_failed OR NOT vosk_cores MATCHES "^[0-9]+$")
+    set(vosk_cores 4)
+endif()
 math(EXPR vosk_cross_slots "${vosk_cores} / 4")
 if(vosk_cross_slots LESS 1)
     set(vosk_cross_slots 1)
