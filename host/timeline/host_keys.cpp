@@ -51,6 +51,13 @@ bool acts_in_place(HostAction action) {
     }
 }
 
+KeyUsage usage_for(HostAction action) {
+    for (const HostKey& key : kHostKeys) {
+        if (key.action == action) return key.usage;
+    }
+    return 0;
+}
+
 std::optional<HostAction> host_action_for(KeyUsage usage) {
     for (const HostKey& key : kHostKeys) {
         if (key.usage == usage) return key.action;

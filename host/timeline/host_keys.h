@@ -47,6 +47,8 @@ std::span<const HostKey> host_keys();
 // the choice of its slot), so that it can act while the machine stands still.
 bool acts_in_place(HostAction action);
 std::optional<HostAction> host_action_for(KeyUsage usage);
+// The key that does `action` (0 for none): the table read the other way, for what presses one.
+KeyUsage usage_for(HostAction action);
 
 // How far the seek keys go, in retraces (70.086 a second).
 constexpr std::uint64_t kSeekSecondsRetraces = 5 * 70;

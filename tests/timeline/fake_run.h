@@ -121,13 +121,6 @@ struct RecordingCopy final : TimelineRecording {
     int said_it_cannot_replay = 0;
 };
 
-inline KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
-
 // The trace of a straight run of `keys` to retrace `last`.
 inline std::map<std::uint64_t, std::uint64_t> straight_trace(const std::vector<LoggedKey>& keys,
                                                              std::uint64_t last) {

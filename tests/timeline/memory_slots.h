@@ -9,7 +9,7 @@
 
 namespace host {
 
-struct MemorySlots final : SlotStore {
+struct MemorySlots : SlotStore {
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
         slots[slot] = {state, keys, std::nullopt};
     }

@@ -7,42 +7,20 @@
 
 #include "fake_run.h"
 #include "host/timeline/timeline_host.h"
+#include "memory_slots.h"
 
 namespace host::test {
 namespace {
 
 // The slots' store of one data folder, shared by the window that closes and the one that opens.
-struct ResumeStore final : SlotStore {
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys, std::nullopt};
-    }
-    std::optional<StoredSlot> load(int slot) override {
-        const auto it = slots.find(slot);
-        if (it == slots.end()) return std::nullopt;
-        return it->second;
-    }
-    void restore(int slot, const std::optional<StoredSlot>& before) override {
-        if (before) {
-            slots[slot] = *before;
-        } else {
-            slots.erase(slot);
-        }
-    }
+struct ResumeStore final : MemorySlots {
     void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
         kept = StoredSlot{state, keys, std::nullopt};
     }
     std::optional<StoredSlot> load_resume() override { return kept; }
     bool resume_kept() override { return kept.has_value(); }
-    std::map<int, StoredSlot> slots;
     std::optional<StoredSlot> kept;
 };
-
-KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
 
 constexpr TimelineConfig kConfig{.keyframe_every = 16, .seek_keyframe_every = 64, .history = 400};
 
@@ -64,8 +42,8 @@ struct Window {
     }
     void press(HostAction action) {
         const auto now = TimelineHost::Clock::now();
-        host.host_key(usage_of(action), true, false, now);
-        host.host_key(usage_of(action), false, false, now);
+        host.host_key(usage_for(action), true, false, now);
+        host.host_key(usage_for(action), false, false, now);
     }
     FakeRun run;
     TimelineHost host;

@@ -31,13 +31,6 @@ std::uint64_t frame_hash(const platform::Frame& frame) {
     return hash;
 }
 
-KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
-
 // One retrace as the player saw it, in the order they were played.
 struct Played {
     std::uint64_t retrace = 0;
@@ -132,7 +125,7 @@ class Player final : public FrontEnd {
     }
 
     void press(HostAction action, bool down = true) {
-        host_.host_key(usage_of(action), down, false, TimelineHost::Clock::now());
+        host_.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
     }
 
     void act() {

@@ -24,13 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kThumbLeft = 3;  // where the note's thumbnail sits on the picture
 constexpr int kThumbTop = 16;
 
-KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
-
 // Plays the game into the maze, quick-saves into slot 1 at the 400th retrace it plays (a bare
 // state from before the thumbnails sits in slot 2), then chooses each slot and keeps the note
 // and the picture the player is shown.
@@ -79,7 +72,7 @@ class SlotChooser final : public FrontEnd {
   private:
     void press(HostAction action) {
         for (const bool down : {true, false}) {
-            host_.host_key(usage_of(action), down, false, TimelineHost::Clock::now());
+            host_.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
         }
     }
 

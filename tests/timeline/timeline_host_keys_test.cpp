@@ -49,7 +49,7 @@ class RandomPlayer {
     bool chance(int per_thousand) { return static_cast<int>(random_() % 1000) < per_thousand; }
 
     void key(HostAction action, bool down = true) {
-        host_.host_key(usage_of(action), down, false, TimelineHost::Clock::now());
+        host_.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
     }
 
     void serve(bool acting) {

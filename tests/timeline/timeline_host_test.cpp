@@ -41,7 +41,7 @@ class Driver {
     // Holds the rewind key until the picture shown is that of `retrace`.
     void rewind_to(std::uint64_t retrace) {
         rewind_to_ = retrace;
-        host.host_key(usage_of(HostAction::rewind), true, false, TimelineHost::Clock::now());
+        host.host_key(usage_for(HostAction::rewind), true, false, TimelineHost::Clock::now());
         while (host.rewinding()) serve();
     }
     // Serves retraces until the host takes game keys again, and asks it then.
@@ -66,7 +66,7 @@ class Driver {
         while (host.timeline().rewind_retrace() > rewind_to_) {
             if (!host.rewind_step(frame)) return;  // the stretch before is replayed first
         }
-        host.host_key(usage_of(HostAction::rewind), false, false, TimelineHost::Clock::now());
+        host.host_key(usage_for(HostAction::rewind), false, false, TimelineHost::Clock::now());
     }
     std::uint64_t rewind_to_ = 0;
 };

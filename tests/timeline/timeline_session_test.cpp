@@ -31,13 +31,6 @@ std::uint64_t frame_hash(const platform::Frame& frame) {
     return hash;
 }
 
-KeyUsage usage_of(HostAction action) {
-    for (const HostKey& key : host_keys()) {
-        if (key.action == action) return key.usage;
-    }
-    return 0;
-}
-
 // A player: presses the script's keys at its own pace (the n-th retrace it plays), and now and
 // then a timeline key.
 class Player final : public FrontEnd {
@@ -107,7 +100,7 @@ class Player final : public FrontEnd {
     }
 
     void press(HostAction action, bool down = true) {
-        host_.host_key(usage_of(action), down, false, TimelineHost::Clock::now());
+        host_.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
     }
 
     void maybe_act() {

@@ -51,7 +51,7 @@ class Player {
         host.begin_retrace(retrace, run.keyboard, run.frame);
         ASSERT_TRUE(host.takes_game_keys());
         for (const bool down : {true, false}) {
-            host.host_key(usage_of(action), down, false, TimelineHost::Clock::now());
+            host.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
         }
         host.end_retrace();
         do {
@@ -64,7 +64,7 @@ class Player {
         const std::uint64_t retrace = run.next_retrace();
         if (host.wants_frame(now)) run.compose();
         host.begin_retrace(retrace, run.keyboard, run.frame);
-        host.host_key(usage_of(HostAction::rewind), true, false, now);
+        host.host_key(usage_for(HostAction::rewind), true, false, now);
         host.end_retrace();
     }
     // One frame of the rewind shown at `now`: how many retraces back it went.
