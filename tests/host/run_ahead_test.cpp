@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "frame_hash.h"
 #include "host/base/errors.h"
 #include "host/base/options.h"
 #include "host/input/key_script.h"
@@ -18,12 +19,7 @@ namespace {
 using host_test::output_path;
 using host_test::read_file;
 
-std::uint64_t frame_hash(const platform::Frame& frame) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
-    return hash;
-}
-
+using host_test::frame_hash;
 // Walking and panning from the first level on, the keys held for stretches and changed now and
 // then (several at one retrace too), and Esc at the end.
 constexpr const char* kWalk = R"(20 down Space

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame_hash.h"
 #include "host/base/errors.h"
 #include "host/input/key_recording.h"
 #include "host/session/session.h"
@@ -32,12 +33,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint64_t frame_hash(const platform::Frame& frame) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
-    return hash;
-}
-
+using host_test::frame_hash;
 std::uint64_t file_size(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);

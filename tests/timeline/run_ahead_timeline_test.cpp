@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "frame_hash.h"
 #include "host/base/options.h"
 #include "host/input/key_recording.h"
 #include "host/input/key_script.h"
@@ -25,12 +26,7 @@ namespace {
 using host_test::output_path;
 using host_test::read_file;
 
-std::uint64_t frame_hash(const platform::Frame& frame) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const std::uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
-    return hash;
-}
-
+using host_test::frame_hash;
 // One retrace as the player saw it, in the order they were played.
 struct Played {
     std::uint64_t retrace = 0;
