@@ -32,8 +32,15 @@ const char kWalk[] =
     "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
     "330 down D\n390 up D\n900 down Esc\n903 up Esc\n";
 
+// Each case has a folder of its own: ctest runs the cases side by side, and two of them writing
+// one key script or one stderr file would read each other's half-written files.
+std::string relative_folder() {
+    return std::string("state_bounds/") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 std::string folder() {
-    const std::string path = output_path("state_bounds");
+    const std::string path = output_path(relative_folder());
     fs::create_directories(path);
     return path;
 }
@@ -42,14 +49,24 @@ std::string in_folder(const std::string& name) {
     return folder() + "/" + name;
 }
 
+std::string write_in_folder(const std::string& name, const std::string& contents) {
+    folder();
+    return write_output_file(relative_folder() + "/" + name, contents);
+}
+
+// The tag run_mrvosk names its captured streams by, inside the case's folder.
+std::string tag(const std::string& what) {
+    folder();
+    return relative_folder() + "/" + what;
+}
+
 const Bytes& state_in_play() {
     static const Bytes bytes = [] {
-        const std::string keys = in_folder("walk.keys");
-        write_output_file("state_bounds/walk.keys", kWalk);
+        const std::string keys = write_in_folder("walk.keys", kWalk);
         const std::string path = in_folder("at400.state");
         const ProgramResult r = run_mrvosk(
             "--headless --time 1000 --keys '" + keys + "' --save-state 400:'" + path + "'",
-            "state_bounds_save");
+            tag("save"));
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const std::string text = read_file(path);
         return Bytes(text.begin(), text.end());
@@ -63,7 +80,7 @@ std::string far_state(const std::string& name, std::uint64_t retrace) {
     host::SavedState state = host::decode_state(state_in_play());
     state.retrace = retrace;
     const Bytes bytes = host::encode_state(state);
-    write_output_file("state_bounds/" + name, std::string(bytes.begin(), bytes.end()));
+    write_in_folder(name, std::string(bytes.begin(), bytes.end()));
     return name;
 }
 
@@ -126,7 +143,7 @@ TEST(StateBounds, LoadsThatWouldNeverEndAreRefusedUpFront) {
              "' 2>/dev/null; wait $p"},
     };
     for (const Case& c : cases) {
-        const Timed run = timed_run(c.args, "state_bounds_load", "", c.streams);
+        const Timed run = timed_run(c.args, tag("load"), "", c.streams);
         EXPECT_EQ(run.result.exit_code, c.exit_code) << c.what;
         EXPECT_EQ(run.result.err, "mrvosk: " + c.message + "\n") << c.what;
         EXPECT_EQ(run.result.out, "") << c.what;
@@ -140,7 +157,7 @@ TEST(StateBounds, LoadsThatWouldNeverEndAreRefusedUpFront) {
 TEST(StateBounds, AWindowRefusesALoadThatWouldFreezeIt) {
     if (!kProgramHasWindow) GTEST_SKIP() << kNoWindowSupport;
     const std::string far = far_state("far_window.state", 500'000);
-    const Timed run = timed_run("--load-state '" + far + "'", "state_bounds_window",
+    const Timed run = timed_run("--load-state '" + far + "'", tag("window"),
                                 "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
     EXPECT_EQ(run.result.exit_code, 2);
     EXPECT_EQ(run.result.err.rfind("mrvosk: cannot load state '" + far + "': its replay of ", 0),
@@ -155,7 +172,7 @@ TEST(StateBounds, AWindowRefusesALoadThatWouldFreezeIt) {
 // its end. (A shell's background job would start with SIGINT ignored.)
 Timed run_and_signal(const std::vector<std::string>& args, int signal) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string err = output_path("state_bounds_signal.stderr");
+    const std::string err = output_path(tag("signal") + ".stderr");
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGINT, SIG_DFL);
@@ -220,7 +237,7 @@ TEST(StateBounds, ASignalEndsAWaitOrAReplay) {
 // one line naming the file, and leaves the older file byte for byte and nothing beside it: a
 // state and a shot, over an older file and as a new one.
 TEST(StateBounds, AWriteOnAFullDiskKeepsTheOlderFile) {
-    write_output_file("state_bounds/full.keys", kWalk);
+    write_in_folder("full.keys", kWalk);
     const std::string old_contents = "the player's older file";
     struct Case {
         std::string what, option;
@@ -236,9 +253,9 @@ TEST(StateBounds, AWriteOnAFullDiskKeepsTheOlderFile) {
         const std::string dir = in_folder("full");
         fs::remove_all(dir);
         fs::create_directories(dir);
-        if (c.existed) write_output_file("state_bounds/full/x", old_contents);
+        if (c.existed) write_in_folder("full/x", old_contents);
         const Timed run = timed_run("--headless --time 1000 --keys full.keys " + c.option,
-                                    "state_bounds_full", "ulimit -f 4;");
+                                    tag("full"), "ulimit -f 4;");
         EXPECT_EQ(run.result.exit_code, 1) << c.what;
         EXPECT_EQ(run.result.err, "mrvosk: cannot write 'full/x': File too large\n") << c.what;
         std::vector<std::string> left;
