@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "shell/trace.h"
 #include "shell/visit_state.h"
+#include "video/hardware.h"
 
 namespace host {
 namespace {
@@ -43,6 +45,17 @@ void GameMemory::put_back() const {
         std::memcpy(variable, next, size);
         next += size;
     });
+}
+
+GameAside::GameAside()
+    : machine_(vosk::hw::bound_machine), listener_(vosk::current_trace_listener()) {
+    game_.take();
+}
+
+GameAside::~GameAside() {
+    game_.put_back();
+    if (machine_ != nullptr) vosk::hw::bind_machine(*machine_);
+    vosk::set_trace_listener(listener_);
 }
 
 }  // namespace host

@@ -6,6 +6,13 @@
 #include <cstddef>
 #include <vector>
 
+namespace platform {
+class Pc;
+}
+namespace vosk {
+class TraceListener;
+}
+
 namespace host {
 
 class GameMemory {
@@ -19,6 +26,23 @@ class GameMemory {
 
   private:
     std::vector<std::byte> bytes_;
+};
+
+// A second run of the game inside the running one's retrace service (the run-ahead's copy,
+// another version's state played again) works on the same game variables: they, the machine the
+// game is bound to and its trace listener are set aside here and put back however that run ends,
+// so the running game finds them as it left them.
+class GameAside {
+  public:
+    GameAside();
+    ~GameAside();
+    GameAside(const GameAside&) = delete;
+    GameAside& operator=(const GameAside&) = delete;
+
+  private:
+    GameMemory game_;
+    platform::Pc* machine_;
+    vosk::TraceListener* listener_;
 };
 
 }  // namespace host

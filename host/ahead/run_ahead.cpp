@@ -21,30 +21,6 @@ class RunAhead::Watch final : public vosk::TraceListener {
     RunAhead& ahead_;
 };
 
-namespace {
-
-// The real game's variables, machine and trace listener, put back however the copy's run ends.
-class RealGameAside {
-  public:
-    RealGameAside() : machine_(vosk::hw::bound_machine), listener_(vosk::current_trace_listener()) {
-        game_.take();
-    }
-    ~RealGameAside() {
-        game_.put_back();
-        if (machine_ != nullptr) vosk::hw::bind_machine(*machine_);
-        vosk::set_trace_listener(listener_);
-    }
-    RealGameAside(const RealGameAside&) = delete;
-    RealGameAside& operator=(const RealGameAside&) = delete;
-
-  private:
-    GameMemory game_;
-    platform::Pc* machine_;
-    vosk::TraceListener* listener_;
-};
-
-}  // namespace
-
 RunAhead::RunAhead(int retraces) : retraces_(0), watch_(std::make_unique<Watch>(*this)) {
     set_retraces(retraces);
     // The copy is never heard or read: its sound is dropped at every retrace, its output here.
@@ -101,7 +77,7 @@ const platform::Frame* RunAhead::picture(const RealRun& real) {
     const std::uint64_t target = real.retrace + static_cast<std::uint64_t>(retraces_);
     bool reached = false;
     {
-        const RealGameAside aside;
+        const GameAside aside;
         if (goes_on) {
             reached = go_on_from(*from, from->keys, target);
         } else if (from != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "host/picture/host_text.h"
 #include "platform/display_timeline.h"
@@ -26,10 +27,22 @@ std::string retrace_clock(std::uint64_t retrace) {
     return text;
 }
 
+// One dim box for every line of the note ('\n' between them).
 void draw_note(platform::Frame& frame, std::string_view note) {
-    const int width = text_width(note, 1) + 6;
-    dim_rect(frame, 2, 2, width, 12, 1, 3);
-    write_text(frame, note, 5, 4, 1);
+    constexpr int kLineHeight = 9;
+    std::vector<std::string_view> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = note.find('\n', from);
+        lines.push_back(note.substr(from, end == std::string_view::npos ? end : end - from));
+        if (end == std::string_view::npos) break;
+        from = end + 1;
+    }
+    int width = 0;
+    for (const std::string_view line : lines) width = std::max(width, text_width(line, 1));
+    dim_rect(frame, 2, 2, width + 6, 3 + kLineHeight * static_cast<int>(lines.size()), 1, 3);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        write_text(frame, lines[i], 5, 4 + kLineHeight * static_cast<int>(i), 1);
+    }
 }
 
 // The strip over the picture's bottom rows: the mode and the clock on the left, the retrace on

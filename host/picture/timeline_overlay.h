@@ -21,6 +21,7 @@ struct TimelineView {
 // "M:SS" of the time from power-on to a retrace.
 std::string retrace_clock(std::uint64_t retrace);
 
+// The host's note in the top left corner, one line or more ('\n' between them).
 void draw_note(platform::Frame& frame, std::string_view note);
 void draw_timeline(platform::Frame& frame, const TimelineView& view);
 

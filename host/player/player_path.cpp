@@ -155,6 +155,7 @@ void PlayerPath::take_input(platform::KeyboardController& keyboard, Clock::time_
         }
         if (events_.empty()) release_keys_let_go(keyboard);
         if (state_file_) timeline_.load_state_file(*std::exchange(state_file_, std::nullopt), now);
+        if (std::exchange(offer_accepted_, false)) timeline_.accept_offer(now);
     }
     if (timeline_.rewinding()) {
         // The stretch's frames are shown while the machine stands still, or it replays the
@@ -217,7 +218,7 @@ PlayerPath::StandStep PlayerPath::stand_step(Clock::time_point now) {
     const bool rewinding = timeline_.rewinding();
     const bool still =
         rewinding ? timeline().rewind_frame_ready() : (timeline_.paused() || hidden_);
-    if (host_key_waits || state_file_ || !still) {
+    if (host_key_waits || state_file_ || offer_accepted_ || !still) {
         standing_still_ = false;
         if (std::exchange(held_at_arrival_, false)) timeline_.end_retrace();
         return {StandStep::Kind::go_on};

@@ -91,6 +91,11 @@ class PlayerPath {
     bool hidden() const { return hidden_; }
     // A state file the player brought: loaded at the next input step, as a quick load is.
     void load_state_file(std::vector<std::uint8_t> state) { state_file_ = std::move(state); }
+    // The player answered the offer to replay another version's state (the page's prompt): taken
+    // at the next input step, as the offering key would be.
+    void accept_offer() { offer_accepted_ = true; }
+    // The offer's note while it stands, "" otherwise (TimelineHost::offer).
+    std::string offer(Clock::time_point now) const { return timeline_.offer(now); }
     // At the close, the retrace being served is kept to go on from at the next start, where a
     // note offers it (TimelineHost).
     bool keep_for_resume() { return timeline_.keep_for_resume(); }
@@ -188,6 +193,7 @@ class PlayerPath {
     // Keys pressed in the game in this retrace, for the release that must wait.
     std::vector<KeyIdentity> pressed_this_retrace_;
     std::optional<std::vector<std::uint8_t>> state_file_;
+    bool offer_accepted_ = false;
     bool hidden_ = false;
     bool read_only_ = false;
     bool standing_still_ = false;

@@ -1,6 +1,5 @@
 #include "host/session/runs.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,16 +9,13 @@
 
 #include "host/base/errors.h"
 #include "host/base/input_file.h"
+#include "host/session/replay_older.h"
 #include "host/session/session.h"
+#include "host/state/older_replay.h"
 #include "host/state/saved_state.h"
 
 namespace host {
 namespace {
-
-// How fast a run is played again from power-on, for the estimate a player is given: the release
-// build played bench/data/long_walk.keys (60,003 retraces, 14 minutes of walking) headless in
-// 0.3 s on a busy 15-core machine, some 200,000 retraces a second, or 21 ms a minute of play.
-constexpr double kReplayedRetracesPerSecond = 200'000;
 
 void set_calendar(const Options& options, platform::Pc& pc) {
     if (options.calendar_time) pc.set_calendar_base(*options.calendar_time);
@@ -37,33 +33,6 @@ void choose_string_moves(platform::Pc& pc) {
     pc.set_string_moves(platform::Pc::StringMoves::ByteLoop);
 }
 
-std::string replay_estimate(std::uint64_t retraces) {
-    const double seconds = static_cast<double>(retraces) / kReplayedRetracesPerSecond;
-    if (seconds < 0.1) return "under 0.1 s";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
-}
-
-// Stops the run at the start of a retrace with the state there, after that retrace's keys.
-class StateAt final : public FrontEnd {
-  public:
-    StateAt(Session& session, std::uint64_t retrace) : session_(session), retrace_(retrace) {}
-    void queue_input(std::uint64_t retrace, platform::KeyboardController&) override {
-        if (retrace < retrace_) return;
-        state = session_.state_now();
-        throw platform::PowerOff{0};
-    }
-    void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
-    void present(const platform::Frame&) override {}
-    bool wants_frame(std::uint64_t retrace) override { return retrace + 1 >= retrace_; }
-    std::optional<SavedState> state;
-
-  private:
-    Session& session_;
-    std::uint64_t retrace_;
-};
-
 std::string play_time(std::uint64_t retraces) {
     const auto seconds = static_cast<std::uint64_t>(static_cast<double>(retraces) *
                                                     platform::timeline::kDotsPerFrame /
@@ -78,7 +47,7 @@ std::string play_time(std::uint64_t retraces) {
 // on the run's clock through the keys it carries, to the state's retrace. Where the file's
 // state can be read here too, the two are compared: a game whose rules changed since leads
 // elsewhere, and the player is told so. The file itself is only ever read.
-SavedState replay_older_state(const std::string& path, const OlderState& older) {
+SavedState replay_file_state(const std::string& path, const OlderState& older) {
     const std::string named = quoted_input(path);
     std::fprintf(stderr,
                  "mrvosk: %s was saved by mrvosk %s; replaying its %s of play (%llu retraces) "
@@ -86,38 +55,23 @@ SavedState replay_older_state(const std::string& path, const OlderState& older) 
                  named.c_str(), older.program_version.c_str(), play_time(older.retrace).c_str(),
                  static_cast<unsigned long long>(older.retrace),
                  replay_estimate(older.retrace).c_str());
-    KeyScript keys;
-    for (const RunKey& key : older.origin.keys) keys.add(key.retrace, key.bytes);
-    platform::Pc pc(platform::make_virtual_time());
-    pc.set_calendar_base(older.origin.calendar_seconds);
-    Session session(Options{}, std::move(keys), pc);
-    StateAt at(session, older.retrace);
-    session.set_front_end(&at);
-    const auto began = std::chrono::steady_clock::now();
-    session.run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-    if (!at.state) {
+    const OlderReplay replay = replay_older_state(older);
+    if (!replay.state) {
         throw UsageError("cannot load state " + named + ": its replay ended at retrace " +
-                         std::to_string(session.retrace()) + ", before its retrace " +
+                         std::to_string(replay.ended_at) + ", before its retrace " +
                          std::to_string(older.retrace) +
                          " (the game's rules changed since); the file is kept as it was");
     }
-    SavedState replayed = std::move(*at.state);
-    replayed.origin = older.origin;
-    std::string outcome = "its sections are another version's, so it cannot be compared";
-    if (older.state) {
-        SavedState file_state = *older.state;
-        file_state.origin = older.origin;
-        // What a slot shows of itself is no part of the game.
-        file_state.view.reset();
-        outcome = file_state == replayed
-                      ? "the same state as the file's"
-                      : "it leads elsewhere (the game's rules changed since): going on from the "
-                        "replay, the file is kept as it was";
+    const char* outcome = "its sections are another version's, so it cannot be compared";
+    if (replay.outcome == OlderReplay::Outcome::same) outcome = "the same state as the file's";
+    if (replay.outcome == OlderReplay::Outcome::elsewhere) {
+        outcome =
+            "it leads elsewhere (the game's rules changed since): going on from the replay, the "
+            "file is kept as it was";
     }
     std::fprintf(stderr, "mrvosk: replayed to retrace %llu in %.1f s: %s\n",
-                 static_cast<unsigned long long>(older.retrace), took.count(), outcome.c_str());
-    return replayed;
+                 static_cast<unsigned long long>(older.retrace), replay.seconds, outcome);
+    return *replay.state;
 }
 
 // A state this program cannot take as it is: one of another version is replayed with
@@ -144,7 +98,7 @@ SavedState older_start_state(const Options& options, const std::string& path,
                      " (--replay-old-state plays it again from power-on through its keys, " +
                      "about " + replay_estimate(older->retrace) + ")");
     }
-    return replay_older_state(path, *older);
+    return replay_file_state(path, *older);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A session's saved states, as the timeline takes and loads them.
 #pragma once
 
+#include "host/session/replay_older.h"
 #include "host/session/session.h"
 #include "host/state/saved_state.h"
 #include "host/timeline/timeline.h"
@@ -21,6 +22,9 @@ class SessionStates final : public TimelineMachine {
     void load_state(std::span<const std::uint8_t> state) override { session_.load_state(state); }
     std::optional<std::int64_t> calendar_seconds() const override {
         return session_.calendar_seconds();
+    }
+    std::optional<OlderReplay> replay_older(const OlderState& older) override {
+        return replay_older_state(older);
     }
 
   private:

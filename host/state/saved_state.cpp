@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "host/state/field_bytes.h"
 #include "host/state/game_variables.h"
 #include "host/state/interrupt_handlers.h"
+#include "host/state/older_replay.h"
 #include "host/state/zlib_stream.h"
 #include "platform/pc.h"
 
@@ -411,6 +413,14 @@ SavedState decode_state(std::span<const std::uint8_t> bytes) {
 
 std::string_view program_version() {
     return kProgramVersion;
+}
+
+std::optional<std::string> state_program_version(std::span<const std::uint8_t> bytes) {
+    try {
+        return read_state_file(bytes, false).program;
+    } catch (const StateError&) {
+        return std::nullopt;
+    }
 }
 
 OlderState decode_older_state(std::span<const std::uint8_t> bytes) {

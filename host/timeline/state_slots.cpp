@@ -6,6 +6,7 @@
 #include "host/base/input_file.h"
 #include "host/base/whole_file.h"
 #include "host/input/key_script.h"
+#include "host/state/older_replay.h"
 #include "host/state/saved_state.h"
 
 namespace host {
@@ -42,14 +43,12 @@ std::optional<KeyLog> keys_of_pair(const fs::path& path) {
 // Throws RunError "cannot write 'PATH': reason".
 void write_state_with_keys(const fs::path& path, const std::vector<std::uint8_t>& state,
                            const KeyLog& keys) {
-    SavedState saved;
+    std::vector<std::uint8_t> file;
     try {
-        saved = decode_state(state);
+        file = state_with_keys(state, keys);
     } catch (const StateError& failure) {
         throw RunError("cannot write " + quoted_path(path.string()) + ": " + failure.what());
     }
-    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
-    const std::vector<std::uint8_t> file = encode_state(saved);
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) {
@@ -85,6 +84,8 @@ std::optional<StoredSlot> read_state_with_keys(const fs::path& path) {
         state = decode_state(*bytes);
         refuse_long_replay(state);
     } catch (const StateError& failure) {
+        // Another version's state is the timeline's to offer for a replay from power-on.
+        if (made_by_another_version(*bytes)) return StoredSlot{std::move(*bytes), std::nullopt};
         throw refuse(failure.what());
     }
     StoredSlot stored{std::move(*bytes), std::nullopt, state.start.machine.calendar_base};
@@ -93,6 +94,13 @@ std::optional<StoredSlot> read_state_with_keys(const fs::path& path) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> state_with_keys(const std::vector<std::uint8_t>& state,
+                                          const KeyLog& keys) {
+    SavedState saved = decode_state(state);
+    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
+    return encode_state(saved);
+}
 
 std::optional<fs::path> StateSlots::folder_for(const char* xdg_data_home, const char* home) {
     fs::path data;
@@ -152,7 +160,9 @@ void StateSlots::restore(int slot, const std::optional<StoredSlot>& before) cons
 
 std::optional<StoredSlot> StateSlots::load(int slot) const {
     std::optional<StoredSlot> stored = read_state_with_keys(state_path(slot));
-    if (stored && !stored->keys) stored->keys = keys_of_pair(keys_path(slot));
+    if (stored && !stored->keys && !made_by_another_version(stored->state)) {
+        stored->keys = keys_of_pair(keys_path(slot));
+    }
     return stored;
 }
 

@@ -30,6 +30,11 @@ struct StoredSlot {
 // keys from power-on and clock when it carries them (a slot's does). Throws StateError.
 StoredSlot stored_state_file(std::vector<std::uint8_t> state);
 
+// `state` with how its run began in it (the clock at power-on and `keys`, every key from power-on
+// to it), as a slot's file carries it. Throws StateError.
+std::vector<std::uint8_t> state_with_keys(const std::vector<std::uint8_t>& state,
+                                          const KeyLog& keys);
+
 class StateSlots {
   public:
     static constexpr int kSlots = 4;
@@ -45,7 +50,8 @@ class StateSlots {
     // Throws RunError "cannot write 'PATH': reason".
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const;
     // Nullopt for an empty slot; RunError "cannot load state 'PATH': reason" when the slot's file
-    // cannot be read or is no state.
+    // cannot be read or is no state. Another version's state comes as it is, without keys: the
+    // timeline offers to play it again from the keys inside it.
     std::optional<StoredSlot> load(int slot) const;
     // The slot as load() gave it before (nullopt: empty), for an undone save. Throws RunError.
     void restore(int slot, const std::optional<StoredSlot>& before) const;

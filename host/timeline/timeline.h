@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "host/state/older_replay.h"
 #include "host/timeline/key_log.h"
 #include "platform/frame.h"
 #include "platform/keyboard_controller.h"
@@ -47,6 +48,12 @@ class TimelineMachine {
     // The calendar seconds the clock of the run being played began at; nullopt for a machine
     // without a calendar.
     virtual std::optional<std::int64_t> calendar_seconds() const { return std::nullopt; }
+    // A state of another version of the program played again here, from power-on through the
+    // keys it carries (host/state/older_replay.h); the run being played is left as it was.
+    // Nullopt for a machine that cannot play the game again.
+    virtual std::optional<OlderReplay> replay_older(const OlderState& /*older*/) {
+        return std::nullopt;
+    }
 };
 
 // The --record file: the keys of the timeline queued so far.

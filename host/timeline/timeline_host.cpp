@@ -1,6 +1,7 @@
 #include "host/timeline/timeline_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "host/picture/pause_overlay.h"
 #include "host/picture/timeline_overlay.h"
 #include "host/state/game_variables.h"
+#include "host/state/older_replay.h"
 #include "host/state/saved_state.h"
 #include "host/state/state_error.h"
 
@@ -17,6 +19,8 @@ namespace host {
 namespace {
 
 constexpr auto kNoteTime = std::chrono::seconds(2);
+// Long enough to read both lines of an offer and press its key.
+constexpr auto kOfferTime = std::chrono::seconds(6);
 constexpr auto kRewindFaster = std::chrono::seconds(2);
 constexpr auto kRewindFastest = std::chrono::seconds(5);
 // As fast as possible, the picture is still shown this often.
@@ -61,6 +65,40 @@ std::string resume_key_note() {
         }
     }
     return "GO ON FROM LAST TIME";
+}
+
+constexpr std::string_view kStateFile = "STATE FILE";
+
+std::string capitals(std::string text) {
+    for (char& letter : text)
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return text;
+}
+
+// A key's name as a note writes it: "F4", "END".
+std::string key_note_name(HostAction action) {
+    for (const HostKey& key : host_keys()) {
+        if (key.action == action) return capitals(std::string(key.name));
+    }
+    return "?";
+}
+
+// What a replay of another version's state led to, for the line on standard error.
+const char* replay_outcome(OlderReplay::Outcome outcome) {
+    switch (outcome) {
+        case OlderReplay::Outcome::same:
+            return "the same state as the file's: going on from there";
+        case OlderReplay::Outcome::not_compared:
+            return "its sections are another version's, so it cannot be compared: going on "
+                   "from the replay";
+        case OlderReplay::Outcome::elsewhere:
+            return "it leads elsewhere (the game's rules changed since): not loaded, the run "
+                   "and the file are as they were";
+        case OlderReplay::Outcome::ended_early:
+            return "the game ended before it (the game's rules changed since): not loaded, the "
+                   "run and the file are as they were";
+    }
+    return "";
 }
 
 }  // namespace
@@ -123,6 +161,7 @@ bool TimelineHost::host_key(KeyUsage usage, bool down, bool repeat, Clock::time_
 }
 
 void TimelineHost::act(HostAction action, Clock::time_point now) {
+    if (offer_ && offer_->again == action && now < note_until_) return replay_offered(now);
     switch (action) {
         case HostAction::quick_save:
             return quick_save(now);
@@ -222,6 +261,14 @@ std::string TimelineHost::slot_summary(int slot, std::optional<SlotView>& view) 
     try {
         const std::optional<StoredSlot> stored = slots_->load(slot);
         if (!stored) return "EMPTY";
+        if (made_by_another_version(stored->state)) {
+            try {
+                return "ANOTHER VERSION'S, AT " +
+                       play_time(decode_older_state(stored->state).retrace);
+            } catch (const StateError&) {
+                return "ANOTHER VERSION'S";
+            }
+        }
         std::string summary = "AT " + play_time(machine_.state_retrace(stored->state));
         try {
             view = decode_state(stored->state).view;
@@ -298,7 +345,7 @@ void TimelineHost::quick_load(Clock::time_point now) {
     try {
         const std::optional<StoredSlot> stored = slots_->load(slot_);
         if (!stored) return show_note(slot_name(slot_) + " IS EMPTY", now);
-        load_stored(*stored, slot_name(slot_), now);
+        load_stored(*stored, slot_name(slot_), HostAction::quick_load, now);
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());
         show_note(slot_name(slot_) + " NOT LOADED", now);
@@ -327,7 +374,7 @@ void TimelineHost::resume(Clock::time_point now) {
     try {
         const std::optional<StoredSlot> stored = slots_->load_resume();
         if (!stored) return show_note("NOTHING KEPT FROM LAST TIME", now);
-        load_stored(*stored, "LAST TIME", now);
+        load_stored(*stored, "LAST TIME", HostAction::resume, now);
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());
         show_note("LAST TIME NOT LOADED", now);
@@ -341,21 +388,27 @@ void TimelineHost::load_state_file(const std::vector<std::uint8_t>& state, Clock
     } catch (const StateError&) {
         // Refused by the load, which says why.
     }
-    load_stored(stored, "STATE FILE", now);
+    load_stored(stored, std::string(kStateFile), HostAction::quick_load, now);
+}
+
+void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what, HostAction again,
+                               Clock::time_point now) {
+    if (timeline_.rewinding()) return;
+    if (made_by_another_version(stored.state)) return offer_replay(stored.state, what, again, now);
+    go_on_from(stored, what, what + " LOADED", now);
 }
 
 // A state the machine refuses (another format version, a damaged file) says why on standard
 // error and leaves the run as it was.
-void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what,
-                               Clock::time_point now) {
-    if (timeline_.rewinding()) return;
+void TimelineHost::go_on_from(const StoredSlot& stored, const std::string& what,
+                              const std::string& loaded, Clock::time_point now) {
     try {
         TimelineSnapshot snapshot{machine_.state_retrace(stored.state), stored.state,
                                   stored.keys.value_or(KeyLog{}), stored.calendar_seconds};
         std::optional<TimelineSnapshot> here = timeline_.snapshot(true);
         timeline_.load(snapshot, stored.keys.has_value());
         before_load_ = std::move(here);
-        show_note(what + " LOADED", now);
+        show_note(loaded, now);
         if (!stored.keys && timeline_.has_recording() && !said_recording_stops_) {
             said_recording_stops_ = true;
             std::fprintf(stderr,
@@ -368,6 +421,65 @@ void TimelineHost::load_stored(const StoredSlot& stored, const std::string& what
         std::fprintf(stderr, "mrvosk: %s: %s\n", what.c_str(), error.what());
         show_note(what + " NOT LOADED", now);
     }
+}
+
+// --- another version's states ----------------------------------------------------------------
+
+void TimelineHost::offer_replay(const std::vector<std::uint8_t>& state, const std::string& what,
+                                HostAction again, Clock::time_point now) {
+    const std::string theirs = what + " IS ANOTHER VERSION'S";
+    OlderState older;
+    try {
+        older = decode_older_state(state);
+    } catch (const StateError& error) {
+        std::fprintf(stderr, "mrvosk: %s: %s\n", what.c_str(), error.what());
+        return show_note(theirs + "\nWITHOUT ITS KEYS IT CANNOT BE REPLAYED", now);
+    }
+    const std::string play = play_time(older.retrace) + " OF PLAY";
+    if (older.retrace > kLongestOfferedReplay) {
+        std::fprintf(stderr,
+                     "mrvosk: %s was saved by mrvosk %s %s from power-on, more than is replayed "
+                     "here; mrvosk --load-state FILE --replay-old-state replays it at the start\n",
+                     what.c_str(), older.program_version.c_str(), play.c_str());
+        return show_note(theirs + "\n" + play + ": TOO LONG TO REPLAY HERE", now);
+    }
+    // A file brought in was no key: the quick-load key takes its offer.
+    const bool same_key = what != kStateFile;
+    const std::string estimate = capitals(replay_estimate(older.retrace));
+    show_note_for(theirs + ":\n" + key_note_name(again) + (same_key ? " AGAIN" : "") + " REPLAYS " +
+                      play + ", " + (estimate.starts_with("UNDER") ? "" : "ABOUT ") + estimate,
+                  now, kOfferTime);
+    offer_ = ReplayOffer{std::move(older), what, again};
+}
+
+std::string TimelineHost::offer(Clock::time_point now) const {
+    return offer_ && now < note_until_ ? note_ : std::string();
+}
+
+void TimelineHost::accept_offer(Clock::time_point now) {
+    if (offer_ && now < note_until_) replay_offered(now);
+}
+
+// The player waits for the replay: it runs on a machine of its own, the run being played stands
+// where it is meanwhile.
+void TimelineHost::replay_offered(Clock::time_point now) {
+    const ReplayOffer offer = *std::exchange(offer_, std::nullopt);
+    if (timeline_.rewinding()) return;
+    const std::optional<OlderReplay> replay = machine_.replay_older(offer.older);
+    if (!replay) return show_note(offer.what + " CANNOT BE REPLAYED HERE", now);
+    std::fprintf(stderr, "mrvosk: %s, saved by mrvosk %s: replayed to retrace %llu in %.1f s: %s\n",
+                 offer.what.c_str(), offer.older.program_version.c_str(),
+                 static_cast<unsigned long long>(replay->ended_at), replay->seconds,
+                 replay_outcome(replay->outcome));
+    if (!replay->state || replay->outcome == OlderReplay::Outcome::elsewhere) {
+        return show_note(offer.what + "'S REPLAY LEADS ELSEWHERE:\nNOT LOADED, THE FILE IS KEPT",
+                         now);
+    }
+    const bool compared = replay->outcome == OlderReplay::Outcome::same;
+    go_on_from(stored_state_file(encode_state(*replay->state)), offer.what,
+               offer.what + " LOADED BY REPLAY" +
+                   (compared ? "" : "\nNOT COMPARED: ITS OWN STATE IS ANOTHER LAYOUT"),
+               now);
 }
 
 // --- standing still and the picture --------------------------------------------------------------
@@ -396,9 +508,15 @@ bool TimelineHost::rewind_step(const platform::Frame*& picture, Clock::time_poin
 }
 
 void TimelineHost::show_note(std::string text, Clock::time_point now) {
+    show_note_for(std::move(text), now, kNoteTime);
+}
+
+// A new note takes the place of the last, and of any offer it made.
+void TimelineHost::show_note_for(std::string text, Clock::time_point now, Clock::duration shown) {
     note_view_.reset();
+    offer_.reset();
     note_ = std::move(text);
-    note_until_ = now + kNoteTime;
+    note_until_ = now + shown;
 }
 
 std::string TimelineHost::note(Clock::time_point now) const {

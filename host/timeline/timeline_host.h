@@ -122,8 +122,23 @@ class TimelineHost {
     const platform::Frame& picture(const platform::Frame& frame, Clock::time_point now);
     // The note on the picture now, "" when there is none.
     std::string note(Clock::time_point now) const;
-    // For the page: a state file the player brings, loaded as a quick load is (no keys).
+    // A state file the player brings (the page's Load state file, a file dropped on the window),
+    // loaded as a quick load is, with the keys it carries.
     void load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now);
+
+    // --- another version's states -------------------------------------------------------------
+    // A slot, the state kept at the close or a state file of another version that carries its
+    // keys from power-on is not refused but offered: the note says how much play its replay is
+    // and about how long it takes, and the same key again while the note shows (F4 for a state
+    // file) plays it again from power-on to its retrace. Where the replay reaches the file's own
+    // state (or one that cannot be compared), the run goes on there as after any load (undone
+    // as any load); where it leads elsewhere the run is left as it was. Nothing is ever written
+    // to the file.
+    // The offer's note while it stands, for a front end that shows a prompt as well (the page);
+    // "" when there is none.
+    std::string offer(Clock::time_point now) const;
+    // The prompt's answer: as the offering key again.
+    void accept_offer(Clock::time_point now);
 
     // --- resume -------------------------------------------------------------------------------
     // At the close: the retrace being served is kept, with its keys from power-on, for the next
@@ -141,9 +156,17 @@ class TimelineHost {
     void undo_load(Clock::time_point now);
     void undo_save(Clock::time_point now);
     void resume(Clock::time_point now);
-    void load_stored(const StoredSlot& stored, const std::string& what, Clock::time_point now);
+    // `again`: the key that takes the offer when the state is another version's.
+    void load_stored(const StoredSlot& stored, const std::string& what, HostAction again,
+                     Clock::time_point now);
+    void go_on_from(const StoredSlot& stored, const std::string& what, const std::string& loaded,
+                    Clock::time_point now);
+    void offer_replay(const std::vector<std::uint8_t>& state, const std::string& what,
+                      HostAction again, Clock::time_point now);
+    void replay_offered(Clock::time_point now);
     void seek_by(std::int64_t retraces);
     void show_note(std::string text, Clock::time_point now);
+    void show_note_for(std::string text, Clock::time_point now, Clock::duration shown);
     bool shows_bar() const;
 
     TimelineMachine& machine_;
@@ -162,6 +185,13 @@ class TimelineHost {
     };
     std::optional<SlotBefore> before_save_;
     bool said_recording_stops_ = false;  // once a session
+    // Another version's state offered for a replay, while its note shows.
+    struct ReplayOffer {
+        OlderState older;
+        std::string what;
+        HostAction again;
+    };
+    std::optional<ReplayOffer> offer_;
     Clock::time_point rewind_began_{};
     std::optional<SlotBefore> slot_now(int slot);
     std::string slot_summary(int slot, std::optional<SlotView>& view);

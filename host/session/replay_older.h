@@ -1,0 +1,15 @@
+// Another version's state played again by this program: a machine of its own runs the game from
+// power-on, on the run's clock, through the keys the state carries, to the state's retrace, and
+// the state reached there is compared with the file's where its sections can be read here. It
+// may run inside a running game's retrace service (the window's and the page's offer): the
+// running game's variables are set aside and put back around it. The file is only read.
+#pragma once
+
+#include "host/state/older_replay.h"
+#include "host/state/saved_state.h"
+
+namespace host {
+
+OlderReplay replay_older_state(const OlderState& older);
+
+}  // namespace host
