@@ -33,6 +33,13 @@ add_test(NAME window.resume_goes_on_where_the_window_closed
         ${CMAKE_CURRENT_SOURCE_DIR}/window/resume_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/resume-check)
 set_tests_properties(window.resume_goes_on_where_the_window_closed PROPERTIES TIMEOUT 120)
+# Another version's slot: F4 offers it, F4 again replays it from power-on and the window goes on
+# there, with a recording that replays headless to its trace (about 10 s).
+add_test(NAME window.another_versions_slot_is_replayed
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/window/older_slot_check.sh $<TARGET_FILE:mrvosk>
+        ${CMAKE_CURRENT_BINARY_DIR}/output/older-slot-check)
+set_tests_properties(window.another_versions_slot_is_replayed PROPERTIES TIMEOUT 120)
 # The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
 # that matches no test would pass with nothing run, so that fails too.
 add_test(NAME window.pause_sleeps_with_a_pad_plugged_in

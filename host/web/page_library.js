@@ -25,6 +25,9 @@ mergeInto(LibraryManager.library, {
   page_state_removed: function(slot) {
     Module.page.stateRemoved(slot);
   },
+  page_offer: function(text) {
+    Module.page.offer(UTF8ToString(text));
+  },
   page_finished: function(how, exitCode, error) {
     Module.page.finished(UTF8ToString(how), exitCode, UTF8ToString(error));
   },

@@ -9,6 +9,8 @@ extern "C" {
 void page_present(const std::uint8_t* rgba, double retrace, double due_ms);
 void page_audio(const std::int16_t* samples, int count);
 void page_wait(double ms);
+// The timeline offers to replay another version's state ("" once it no longer does).
+void page_offer(const char* text);
 }
 
 namespace host::web {
@@ -66,7 +68,15 @@ bool WebFrontEnd::named_key(std::string_view name, bool down) {
     return false;
 }
 
+void WebFrontEnd::tell_offer() {
+    std::string offer = path_.offer(Clock::now());
+    if (offer == offer_told_) return;
+    offer_told_ = std::move(offer);
+    page_offer(offer_told_.c_str());
+}
+
 void WebFrontEnd::show_picture(const platform::Frame& frame) {
+    tell_offer();
     to_rgba(path_.picture(frame, Clock::now()), rgba_);
     page_present(rgba_.data(), static_cast<double>(pc_.retraces()), 0.0);
     shown_version_ = ~std::uint64_t{0};  // the machine's own frame goes again afterwards
@@ -159,6 +169,7 @@ bool WebFrontEnd::show_latest() {
         return false;
     }
     frame_requested_ = false;
+    tell_offer();
     // A picture with the timeline's notes on it is new every time.
     const platform::Frame& frame = picture_now(pc_.last_frame());
     const bool overlaid = &path_.picture(frame, Clock::now()) != &frame;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,8 @@ class WebFrontEnd final : public FrontEnd {
     void load_state_file(std::vector<std::uint8_t> state) {
         path_.load_state_file(std::move(state));
     }
+    // The page's prompt to replay another version's state, answered.
+    void accept_offer() { path_.accept_offer(); }
     // A key by its key-script name (`Space`, `LShift`, `W`, ...), as the touch controls send
     // them: the same physical key, and so the same bytes, as the keyboard's. False for a name
     // the key scripts do not have.
@@ -81,6 +84,8 @@ class WebFrontEnd final : public FrontEnd {
     // shows frames (PageTime's hold); what to wait, or a negative number to go on.
     double hold_step();
     void show_picture(const platform::Frame& frame);
+    // The page shows its prompt while the timeline offers a replay (TimelineHost::offer).
+    void tell_offer();
 
     platform::Pc& pc_;
     const PageTime& time_;
@@ -94,6 +99,7 @@ class WebFrontEnd final : public FrontEnd {
     RgbaFrame rgba_{};
     std::uint64_t composed_retrace_ = 0;
     bool frame_requested_ = false;
+    std::string offer_told_;
     std::uint64_t shown_version_ = ~std::uint64_t{0};
     const platform::Frame* shown_frame_ =
         nullptr;  // whose version that is: the run-ahead's has its own

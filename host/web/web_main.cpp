@@ -25,7 +25,9 @@
 #include "host/session/runs.h"
 #include "host/session/session.h"
 #include "host/session/session_states.h"
+#include "host/state/state_error.h"
 #include "host/timeline/key_log.h"
+#include "host/timeline/state_slots.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_time.h"
 #include "platform/pc.h"
@@ -55,10 +57,19 @@ std::vector<host::PadState> pads_read;
 // new save.
 class PageSlots final : public SlotStore {
   public:
+    // The state carries its keys from power-on, as the window's slots do: downloaded and loaded
+    // by another version of the program, it can be played again from power-on.
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots_[slot] = {state, keys};
+        std::vector<std::uint8_t> with_keys;
+        try {
+            with_keys = state_with_keys(state, keys);
+        } catch (const StateError& error) {
+            throw RunError("cannot keep slot " + std::to_string(slot) + ": " + error.what());
+        }
+        slots_[slot] = {with_keys, keys};
         const std::string script = key_script_lines(keys, 0, keys.size());
-        page_state_saved(slot, state.data(), static_cast<int>(state.size()), script.c_str());
+        page_state_saved(slot, with_keys.data(), static_cast<int>(with_keys.size()),
+                         script.c_str());
     }
     std::optional<StoredSlot> load(int slot) override {
         const auto it = slots_.find(slot);
@@ -200,6 +211,11 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_load_state_file(const std::uint8_t* state, int 
     if (host::web::front_end != nullptr) {
         host::web::front_end->load_state_file(std::vector<std::uint8_t>(state, state + size));
     }
+}
+
+// The page's Replay button: the offer to play another version's state again is taken.
+EMSCRIPTEN_KEEPALIVE void mrvosk_accept_offer() {
+    if (host::web::front_end != nullptr) host::web::front_end->accept_offer();
 }
 
 // A key by its key-script name (the touch controls'); 0 for a name scripts do not have.

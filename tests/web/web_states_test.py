@@ -14,6 +14,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 from base64 import b64decode
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
@@ -159,13 +160,13 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.wait_for(lambda s: self.browser.execute_script(
             "return !document.getElementById('download-state').disabled;"), timeout=20)
 
-    def replays_natively(self, name):
+    def replays_natively(self, name, calendar="1000"):
         """The page's recording, replayed natively, writes exactly the page's trace."""
         recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
         self.assertNotIn(" /mrvosk", recorded, "the replay line names a file inside the page")
         with open(os.path.join(self.work, name + ".keys"), "w") as f:
             f.write(recorded)
-        run_native(self.work, "--time", "1000", "--keys", name + ".keys", "--trace",
+        run_native(self.work, "--time", calendar, "--keys", name + ".keys", "--trace",
                    name + ".jsonl")
         with open(os.path.join(self.work, name + ".jsonl")) as f:
             self.assertEqual(self.page_trace(), f.read(), "the page's trace has a hole")
@@ -236,6 +237,57 @@ class StatesTest(PageWatching, unittest.TestCase):
             os.path.join(self.work, "bare.state"))
         self.wait_for(lambda s: "do not replay" in self.browser.execute_script(
             "return mrvosk.recordedKeys;"), timeout=20)
+
+    def slot_state(self, slot):
+        """The state the page keeps for the slot in IndexedDB."""
+        return b64decode(self.browser.execute_async_script("""
+            const [slot, done] = arguments;
+            const opened = indexedDB.open('mrvosk-states', 1);
+            opened.onsuccess = () => {
+              const got = opened.result.transaction('slots').objectStore('slots').get(slot);
+              got.onsuccess = () => {
+                let text = '';
+                for (const byte of got.result.state) text += String.fromCharCode(byte);
+                done(btoa(text));
+              };
+            };""", slot))
+
+    def test_another_versions_state_file_is_offered_and_a_tap_replays_it(self):
+        self.into_the_maze()
+        self.press("d", 0.4)
+        self.press(Keys.F2)
+        self.wait_for(lambda s: self.browser.execute_script(
+            "return !document.getElementById('download-state').disabled;"), timeout=10)
+        # The slot as a build of another version would have written it: the same sections (its
+        # keys from power-on among them) under that version's name.
+        state = self.slot_state(1)
+        name_length = state[10]
+        older = state[:10] + bytes([5]) + b"0.9.0" + state[11 + name_length:-4]
+        older += zlib.crc32(older).to_bytes(4, "big")
+        path = os.path.join(self.work, "older.state")
+        with open(path, "wb") as f:
+            f.write(older)
+        self.press("s", 0.6)
+        self.browser.execute_script("document.getElementById('state-file').hidden = false;")
+        self.browser.find_element("id", "state-file").send_keys(path)
+        prompt = self.browser.find_element("id", "replay-offer")
+        self.wait_for(lambda s: prompt.is_displayed(), timeout=10)
+        self.assertIn("ANOTHER VERSION'S", prompt.text)
+        self.assertIn("OF PLAY", prompt.text)
+        left = self.status()["retrace"]
+        self.browser.find_element("id", "replay-offer-yes").click()
+        self.wait_for(lambda s: not prompt.is_displayed(), timeout=10)
+        time.sleep(0.3)
+        self.assertNotIn(" S\n", self.browser.execute_script("return mrvosk.recordedKeys;"),
+                         "the replay did not take the game back to the slot's retrace")
+        self.press("a", 0.4)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        self.assertEqual(status["state"], "ended", status["error"])
+        # The game went on from the replay at the slot's retrace, as from the slot itself.
+        self.replays_natively("older")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), older)
 
     def test_a_load_during_a_pause_shows_the_frame_of_its_retrace(self):
         self.into_the_maze()

@@ -107,3 +107,15 @@ $('state-file').addEventListener('change', async () => {
   const bytes = new Uint8Array(await file.arrayBuffer());
   machine().ccall('mrvosk_load_state_file', null, ['array', 'number'], [bytes, bytes.length]);
 });
+
+// Another version's state (a slot, a file brought in) is offered for a replay from power-on: the
+// program's note, and a button that answers it as its key would. The machine never waits for
+// the answer; the offer goes when the note does.
+export function offer(text) {
+  $('replay-offer-text').textContent = text.replace(/\n/g, ' ');
+  $('replay-offer').hidden = text === '';
+}
+$('replay-offer-yes').addEventListener('click', () => {
+  $('replay-offer-yes').blur();  // the keys are the game's again
+  if (running()) machine().ccall('mrvosk_accept_offer', null, [], []);
+});

@@ -4,7 +4,7 @@ import { installTraceDevice, RECORD_FILE, TRACE_DEVICE, traceCut } from './autom
 import { wait } from './clock.js';
 import { $, machine, running, setMachine, status } from './machine.js';
 import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
-import { handOverSlots, readStateParameters, stateRemoved, stateSaved } from './slots.js';
+import { handOverSlots, offer, readStateParameters, stateRemoved, stateSaved } from './slots.js';
 import { programLoaded, wasmInstantiator } from './program.js';
 import { playSamples } from './sound.js';
 import './touch.js';
@@ -152,7 +152,7 @@ async function switchOn() {
     return;
   }
   const module = await createMrvosk({
-    page: { wait, present, audio: playSamples, finished, stateSaved, stateRemoved, traceCut },
+    page: { wait, present, audio: playSamples, finished, stateSaved, stateRemoved, traceCut, offer },
     instantiateWasm: wasmInstantiator((error) => finished('failed', 1, `mrvosk: ${error.message}`)),
     preRun: [(started) => {
       started.FS.init(null, (c) => {
