@@ -134,9 +134,11 @@ TEST(OlderStates, AreOfferedAndRefusedWithOneLine) {
     const Bytes ours = slot_state();
     host::SavedState bare = host::decode_state(ours);
     bare.origin.reset();
-    const std::string older = write_state("older_offered.state", as_written_by(ours, "0.9.0"));
-    const std::string keyless =
-        write_state("older_keyless.state", as_written_by(host::encode_state(bare), "0.9.0"));
+    // By their names relative to the run's folder: a message cuts a long name short.
+    const std::string older = "older_offered.state";
+    const std::string keyless = "older_keyless.state";
+    write_state(older, as_written_by(ours, "0.9.0"));
+    write_state(keyless, as_written_by(host::encode_state(bare), "0.9.0"));
     const std::string ours_path = write_state("older_ours.state", ours);
     struct Case {
         std::string args, message;

@@ -10,6 +10,7 @@
 #include "host/output/wav_writer.h"
 #include "host/sound/speaker_synth.h"
 #include "platform/display_timeline.h"
+#include "program_runner.h"
 
 namespace host {
 namespace {
@@ -157,8 +158,7 @@ std::uint32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
 }
 
 TEST(WavWriter, WritesA48kHzMono16BitPcmFile) {
-    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
-    const std::string path = std::string(VOSK_TEST_OUTPUT) + "/wav_writer_test.wav";
+    const std::string path = host_test::output_path("wav_writer_test.wav");
     WavWriter wav(path, 48000);
     wav.write({1, -2, 3});
     wav.write({0x1234});
@@ -191,8 +191,7 @@ TEST(WavWriter, WritesA48kHzMono16BitPcmFile) {
 TEST(WavWriter, StopsWhenFullInsteadOfWrappingTheSizes) {
     static_assert(WavWriter::kLargestDataBytes + 36 <= 0xFFFF'FFFFu);
     static_assert(WavWriter::kLargestDataBytes % 2 == 0);
-    const std::string path = std::string(VOSK_TEST_OUTPUT) + "/wav_writer_full.wav";
-    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
+    const std::string path = host_test::output_path("wav_writer_full.wav");
     WavWriter wav(path, 48000, 10);
     wav.write({1, 2, 3});
     try {

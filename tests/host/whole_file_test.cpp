@@ -17,14 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path fresh_folder(const std::string& name) {
-    const fs::path folder = fs::path(VOSK_TEST_OUTPUT) / "whole-file" / name;
+    const fs::path folder = host_test::output_path(name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
 }
 
 void write_text(const fs::path& path, const std::string& text) {
-    host_test::write_output_file(fs::relative(path, VOSK_TEST_OUTPUT).string(), text);
+    host_test::write_output_file(fs::relative(path, host_test::case_output_folder()).string(),
+                                 text);
 }
 
 std::vector<std::string> files_in(const fs::path& folder) {

@@ -11,6 +11,7 @@
 #include "host/libretro/memory_map.h"
 #include "host/libretro/state_buffer.h"
 #include "host/state/saved_state.h"
+#include "program_runner.h"
 #include "tools/libretro_frontend/frontend.h"
 
 namespace libretro_test {
@@ -22,8 +23,7 @@ namespace {
 // sequence, then Esc. The shots fall on the title, the level screen, the walk and the look.
 // A copy of the core of the test's own, as RetroArch loads a second instance.
 Frontend core_copy(const std::string& name, std::int64_t calendar_time) {
-    return Frontend(VOSK_LIBRETRO_CORE, std::string(VOSK_TEST_OUTPUT) + "/libretro/" + name,
-                    calendar_time);
+    return Frontend(VOSK_LIBRETRO_CORE, host_test::output_path(name), calendar_time);
 }
 
 const std::string kPlay =
@@ -53,15 +53,9 @@ std::map<int, std::vector<std::uint8_t>> pictures_at_shots(Frontend& core,
     return pictures;
 }
 
-// Files of the test's own: ctest runs the tests side by side.
-std::string test_tag(const std::string& what) {
-    return std::string("libretro_") + what + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
 const acceptance::GameRun& native_run() {
-    static const acceptance::GameRun run = acceptance::play(
-        {.tag = test_tag("native"), .keys = kPlay, .shots = kShots, .sound = true});
+    static const acceptance::GameRun run =
+        acceptance::play({.tag = "native", .keys = kPlay, .shots = kShots, .sound = true});
     return run;
 }
 
@@ -134,7 +128,7 @@ TEST(LibretroCore, RetroPadPressesTheGamepadTablesKeys) {
         "330 down D\n331 down LShift\n420 up LShift\n430 up D\n"
         "440 down Up\n470 up Up\n560 down Esc\n563 up Esc\n";
     const acceptance::GameRun native =
-        acceptance::play({.tag = test_tag("pad"), .keys = keys, .shots = {400, 455, 520}});
+        acceptance::play({.tag = "pad", .keys = keys, .shots = {400, 455, 520}});
     ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
 
     Frontend core = core_copy("core_pad.so", 1000);
@@ -181,7 +175,7 @@ TEST(LibretroCore, AKeyRetroArchAlsoBindsToThePadActsOnce) {
     for (const auto& c : cases) {
         const std::string held = "440 down " + c.as_key + "\n460 up " + c.as_key + "\n";
         const acceptance::GameRun native =
-            acceptance::play({.tag = test_tag("bound_" + c.as_key),
+            acceptance::play({.tag = "bound_" + c.as_key,
                               .keys = screens + held + "560 down Esc\n563 up Esc\n",
                               .shots = {448, 456, 480}});
         ASSERT_EQ(native.result.exit_code, 0) << native.result.err;
@@ -234,7 +228,7 @@ TEST(LibretroCore, TheMazeSeedOptionStartsTheGameOfThatTime) {
         "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
         "560 down Esc\n563 up Esc\n";
     const auto native = [&](std::int64_t time) {
-        return acceptance::play({.tag = test_tag("seed_" + std::to_string(time)),
+        return acceptance::play({.tag = "seed_" + std::to_string(time),
                                  .keys = screens,
                                  .time = time,
                                  .shots = {306, 320}});
@@ -242,8 +236,8 @@ TEST(LibretroCore, TheMazeSeedOptionStartsTheGameOfThatTime) {
     const acceptance::GameRun at_42 = native(42), at_7 = native(7);
     ASSERT_NE(at_42.shots.at(306).rgb, at_7.shots.at(306).rgb) << "two seeds, two mazes";
 
-    Frontend core(VOSK_LIBRETRO_CORE, std::string(VOSK_TEST_OUTPUT) + "/libretro/core_seed.so",
-                  std::nullopt, {{"mrvosk_maze_seed", "42"}});
+    Frontend core(VOSK_LIBRETRO_CORE, host_test::output_path("core_seed.so"), std::nullopt,
+                  {{"mrvosk_maze_seed", "42"}});
     EXPECT_TRUE(core.option_choices()
                     .at("mrvosk_maze_seed")
                     .starts_with("Maze seed (at the next start); now|1|2|"));
@@ -261,8 +255,8 @@ TEST(LibretroCore, TheMazeSeedOptionStartsTheGameOfThatTime) {
 // Sound off sends silence, as many samples as the sound would have (the frontend's timing holds);
 // on again, the speaker is heard as it would have been.
 TEST(LibretroCore, TheSoundOptionSilencesTheSpeaker) {
-    Frontend core(VOSK_LIBRETRO_CORE, std::string(VOSK_TEST_OUTPUT) + "/libretro/core_mute.so",
-                  1000, {{"mrvosk_sound", "off"}});
+    Frontend core(VOSK_LIBRETRO_CORE, host_test::output_path("core_mute.so"), 1000,
+                  {{"mrvosk_sound", "off"}});
     EXPECT_EQ(core.option_choices().at("mrvosk_sound"), "Sound (the PC speaker); on|off");
     const std::vector<KeyPress> script = key_presses(kPlay);
     const std::vector<std::int16_t>& native = native_run().sound;
@@ -341,8 +335,8 @@ TEST(LibretroCore, TwoInstancesSideBySideStayApart) {
     const std::string other_keys =
         "150 down Space\n153 up Space\n300 down Space\n303 up Space\n"
         "330 down S\n430 up S\n560 down Esc\n563 up Esc\n";
-    const acceptance::GameRun other_native = acceptance::play(
-        {.tag = test_tag("other"), .keys = other_keys, .time = 2000, .shots = kShots});
+    const acceptance::GameRun other_native =
+        acceptance::play({.tag = "other", .keys = other_keys, .time = 2000, .shots = kShots});
     ASSERT_EQ(other_native.result.exit_code, 0) << other_native.result.err;
 
     Frontend first = core_copy("core_first.so", 1000);
@@ -527,7 +521,7 @@ TEST(LibretroStates, KeysTheSecondInstanceHearsReachTheGameAndThePicture) {
         "440 down Up\n470 up Up\n560 down Esc\n563 up Esc\n";
     const std::string taps = "150 down V\n150 up V\n300 down V\n300 up V\n" + walk;
     const acceptance::GameRun native =
-        acceptance::play({.tag = test_tag("taps"),
+        acceptance::play({.tag = "taps",
                           .keys = "150 down V\n151 up V\n300 down V\n301 up V\n" + walk,
                           .shots = kShots});
     ASSERT_EQ(native.result.exit_code, 0) << native.result.err;

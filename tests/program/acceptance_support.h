@@ -48,7 +48,7 @@ struct GameRun {
 };
 
 struct RunRequest {
-    std::string tag;  // names the files under the test output directory
+    std::string tag;  // names the files in the case's output folder
     std::string keys;
     std::int64_t time = 1000;
     std::vector<int> shots;

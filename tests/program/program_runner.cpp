@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -11,9 +12,17 @@
 
 namespace host_test {
 
+std::string case_output_folder() {
+    std::string folder = VOSK_TEST_OUTPUT;
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        folder += std::string("/") + test->test_suite_name() + "/" + test->name();
+    }
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 std::string output_path(const std::string& name) {
-    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
-    return std::string(VOSK_TEST_OUTPUT) + "/" + name;
+    return case_output_folder() + "/" + name;
 }
 
 std::string read_file(const std::string& path) {
@@ -39,7 +48,10 @@ ProgramResult run_mrvosk(const std::string& args, const std::string& tag,
             redirections.replace(at, std::string_view(word).size(), "'" + path + "'");
         }
     }
-    const std::string command = env_prefix + " '" + VOSK_MRVOSK + "' " + args + " " + redirections;
+    // A command of its own for the cd, so that streams that put the run in the background (and
+    // go on beside it) go on in the case's folder too.
+    const std::string command = "cd '" + case_output_folder() + "' || exit 120; " + env_prefix +
+                                " '" + VOSK_MRVOSK + "' " + args + " " + redirections;
     const int status = std::system(command.c_str());
     ProgramResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

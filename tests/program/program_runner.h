@@ -31,13 +31,21 @@ struct ProgramResult {
 // `{err}` stand for the capture files.
 inline constexpr const char* kCapturedStreams = ">{out} 2>{err} </dev/null";
 
-// Runs `env_prefix mrvosk args streams` through the shell; `tag` names the capture files.
+// Runs `env_prefix mrvosk args streams` through the shell in the case's folder (so a relative
+// name in `args` is the case's own file, and a message names it whole); `tag` names the capture
+// files there.
 ProgramResult run_mrvosk(const std::string& args, const std::string& tag,
                          const std::string& env_prefix = "",
                          const std::string& streams = kCapturedStreams);
-// A file under the test output directory with the given contents; returns its path.
-std::string write_output_file(const std::string& name, const std::string& contents);
+// The folder the running test case writes in, made if need be: SUITE/CASE under the test output
+// directory. ctest runs every case as a process of its own, side by side with the others, so a
+// case that wrote where another reads would read its half-written file; outside a case (a global
+// set-up) it is the output directory itself.
+std::string case_output_folder();
+// `name` in the running case's folder (the folders `name` names are the caller's to make).
 std::string output_path(const std::string& name);
+// A file in the running case's folder with the given contents; returns its path.
+std::string write_output_file(const std::string& name, const std::string& contents);
 std::string read_file(const std::string& path);
 
 }  // namespace host_test

@@ -69,7 +69,9 @@ TEST(Program, HeadlessRunPrintsTheGameOutputAndRepeatsItByteForByte) {
 }
 
 TEST(Program, BadInputStopsWithOneLineBeforeAnythingRuns) {
-    const std::string bad_keys = write_output_file("bad.keys", "# ok\n10 down W\n20 hold W\n");
+    // By the name relative to the run's folder: a message cuts a long name short.
+    const std::string bad_keys = "bad.keys";
+    write_output_file(bad_keys, "# ok\n10 down W\n20 hold W\n");
     const std::string trace = output_path("bad_input.jsonl");
     const struct {
         std::string args;

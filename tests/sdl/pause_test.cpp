@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/base/errors.h"
 #include "host/base/options.h"
 #include "host/input/key_recording.h"
 #include "host/picture/pause_overlay.h"
@@ -44,15 +45,15 @@ class WindowPause : public ::testing::Test {
   protected:
     void SetUp() override {
         // The dummy driver unless a test run names a real one (the window check under Xvfb).
-        const char* driver = std::getenv("VOSK_TEST_VIDEO_DRIVER");
-        setenv("SDL_VIDEODRIVER", driver != nullptr ? driver : "dummy", 1);
-        // ctest runs each test in its own process at the same time: each gets files of its own.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const std::string config = host_test::output_path("pause-config-" + test);
+        const char* named = std::getenv("VOSK_TEST_VIDEO_DRIVER");
+        const std::string driver = named != nullptr ? named : "dummy";
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+        // A case runs once on each driver, maybe at the same time: each run has files of its own.
+        const std::string config = host_test::output_path(driver + "-config");
         std::filesystem::remove_all(config);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         options_.mute = true;
-        record_ = host_test::output_path("pause-" + test + ".keys");
+        record_ = host_test::output_path(driver + ".keys");
         recording_ = std::make_unique<KeyRecording>(record_, 0);
         window_ = std::make_unique<WindowFrontEnd>(options_, pc_, no_states_, recording_.get());
     }
@@ -141,7 +142,9 @@ TEST_F(WindowPause, AFileDroppedOnTheWindowIsReadAsAState) {
         std::string path;
         std::string said;
     };
-    for (const Case& c : {Case{too_large, "larger than any state"}, Case{missing, missing}}) {
+    // The missing file is named as a message shows what the player gave: a long name cut short.
+    for (const Case& c : {Case{too_large, "larger than any state"},
+                          Case{missing, "cannot read state " + quoted_input(missing) + ": "}}) {
         ScanBytes bytes;
         testing::internal::CaptureStderr();
         push_drop(c.path);

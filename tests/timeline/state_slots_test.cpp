@@ -82,7 +82,7 @@ KeyLog space_tapped() {
 }
 
 fs::path fresh_folder(const std::string& name) {
-    const fs::path folder = fs::path(VOSK_TEST_OUTPUT) / "slots" / name;
+    const fs::path folder = host_test::output_path(name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/input/key_script.h"
+#include "program_runner.h"
 
 namespace host {
 namespace {
@@ -18,8 +19,7 @@ std::vector<KeyEvent> events_in(const std::string& path) {
 }
 
 TEST(TimelineRecordingFile, IsCutBackToTheSharedKeysAndGoesOnFromThere) {
-    const std::string path = std::string(VOSK_TEST_OUTPUT) + "/timeline-recording.keys";
-    std::filesystem::create_directories(VOSK_TEST_OUTPUT);
+    const std::string path = host_test::output_path("timeline-recording.keys");
     {
         KeyRecording file(path, 1000);
         TimelineRecordingFile recording(file);
