@@ -98,6 +98,7 @@ const std::vector<KnownOption>& option_table() {
          }},
         {"--fullscreen", false, true, [](Options& o, std::string_view) { o.fullscreen = true; }},
         {"--mute", false, true, [](Options& o, std::string_view) { o.mute = true; }},
+        {"--overlay", false, true, [](Options& o, std::string_view) { o.overlay = true; }},
         {"--read-only", false, true, [](Options& o, std::string_view) { o.read_only = true; }},
         {"--run-ahead", true, true,
          [](Options& o, std::string_view v) {
@@ -187,11 +188,12 @@ Window:
   --scale N            initial window size, N times 320x240 (1-16)
   --fullscreen         start in fullscreen
   --mute               no sound
+  --overlay            show the frame counter and the game's keys held (Insert)
   --read-only          with --keys: only watch; the game's keys do not take over
   --record FILE        write the session's keys as a key script (replay with --headless)
   --run-ahead N        show the picture N retraces ahead (0-4, default 0): keys show up
                        N/70 s sooner; only the real game is heard, recorded and saved
-  The window's size and place, fullscreen, mute and run-ahead are remembered in
+  The window's size and place, fullscreen, mute, run-ahead and the overlay are kept in
   $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/settings.conf); an option given
   here wins for this run.
 

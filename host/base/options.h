@@ -42,6 +42,7 @@ struct Options {
     std::optional<int> scale;
     bool fullscreen = false;
     bool mute = false;
+    bool overlay = false;    // --overlay: the frame counter and the keys held, from the start
     bool read_only = false;  // --read-only: a recording watched that game keys do not take over
     std::optional<std::string> record_path;
     // Retraces the picture runs ahead of the game (0 to 4; host/ahead/run_ahead.h).

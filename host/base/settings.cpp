@@ -93,6 +93,8 @@ WindowSettings parse_settings(std::string_view text) {
             settings.run_ahead = parse_int(value, 0, kMostRunAhead, line_number, key);
         } else if (key == "resume") {
             settings.resume = parse_yes_no(value, line_number, key);
+        } else if (key == "overlay") {
+            settings.overlay = parse_yes_no(value, line_number, key);
         } else {
             malformed(line_number, "unknown setting " + quoted_input(key));
         }
@@ -116,7 +118,8 @@ std::string format_settings(const WindowSettings& settings) {
     out << "fullscreen = " << yes_no(settings.fullscreen) << '\n'
         << "mute = " << yes_no(settings.mute) << '\n'
         << "run-ahead = " << settings.run_ahead << '\n'
-        << "resume = " << yes_no(settings.resume) << '\n';
+        << "resume = " << yes_no(settings.resume) << '\n'
+        << "overlay = " << yes_no(settings.overlay) << '\n';
     return out.str();
 }
 
@@ -217,6 +220,7 @@ WindowSettings settings_for_run(const WindowSettings& saved, const Options& opti
     }
     if (options.fullscreen) run.fullscreen = true;
     if (options.mute) run.mute = true;
+    if (options.overlay) run.overlay = true;
     if (options.run_ahead) run.run_ahead = *options.run_ahead;
     return run;
 }
@@ -234,6 +238,8 @@ WindowSettings settings_to_save(const WindowSettings& saved, const Options& opti
     // Nor the run-ahead: the file's, whatever --run-ahead chose for this run.
     kept.run_ahead = saved.run_ahead;
     kept.resume = saved.resume;
+    // The overlay as the player left it, unless --overlay showed it for this run alone.
+    if (options.overlay) kept.overlay = saved.overlay;
     return kept;
 }
 

@@ -1,5 +1,5 @@
-// What the window remembers between runs: its size and place, fullscreen, mute and run-ahead, in a
-// small text file a person can read and edit:
+// What the window remembers between runs: its size and place, fullscreen, mute, run-ahead, resume
+// and the overlay, in a small text file a person can read and edit:
 //
 //   # mrvosk settings, written when the window closes. Edit freely.
 //   width = 960
@@ -10,6 +10,7 @@
 //   mute = no
 //   run-ahead = 0
 //   resume = yes
+//   overlay = no
 //
 // It lives in $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/ when that is not set).
 // A missing file means the defaults; a setting left out keeps its default. The sizes accepted
@@ -35,6 +36,8 @@ struct WindowSettings {
     int run_ahead = 0;  // retraces, 0 to kMostRunAhead
     // Closing the window keeps where the player was, and the next window offers to go on.
     bool resume = true;
+    // The frame counter and the keys held over the picture (Insert shows and hides them).
+    bool overlay = false;
     bool operator==(const WindowSettings&) const = default;
 };
 

@@ -1,7 +1,8 @@
 // The host's own writing on the picture (PAUSED, the notes, the timeline): a 5 x 7 capital
 // font, each glyph pixel a `scale` x `scale` block, with a dark shadow one block down and right
 // so it reads on any picture. Lower-case letters are written as capitals; a character the font
-// lacks is a space.
+// lacks is a space. The arrows are 0x18 to 0x1B (up, down, right, left), as in the PC's own
+// character set.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kWidth = platform::Frame::kWidth;
 constexpr int kHeight = platform::Frame::kHeight;
-constexpr int kStripHeight = 13;
+constexpr int kStripHeight = kHeight - kTimelineBarTop;
 constexpr std::uint32_t kBarBack = platform::Frame::pack(70, 70, 70);
 constexpr std::uint32_t kBarFill = platform::Frame::pack(230, 190, 60);
 
@@ -48,7 +48,7 @@ void draw_note(platform::Frame& frame, std::string_view note) {
 // The strip over the picture's bottom rows: the mode and the clock on the left, the retrace on
 // the right, and a two-row bar filled up to the position.
 void draw_timeline(platform::Frame& frame, const TimelineView& view) {
-    const int top = kHeight - kStripHeight;
+    const int top = kTimelineBarTop;
     dim_rect(frame, 0, top, kWidth, kStripHeight, 1, 3);
     const std::string left = std::string(view.mode) + "  " + retrace_clock(view.retrace) + " / " +
                              retrace_clock(view.last);

@@ -18,6 +18,9 @@ struct TimelineView {
     std::string_view mode;  // "PLAY 2X", "PAUSED", "REWIND", ...
 };
 
+// The first row of the bar along the bottom.
+constexpr int kTimelineBarTop = platform::Frame::kHeight - 13;
+
 // "M:SS" of the time from power-on to a retrace.
 std::string retrace_clock(std::uint64_t retrace);
 

@@ -154,6 +154,13 @@ class PlayerPath {
         return timeline_.picture(frame, now);
     }
     std::string note(Clock::time_point now) const { return timeline_.note(now); }
+    // The frame counter and the keys held, drawn over the picture last (TimelineHost::overlaid):
+    // a front end shows overlaid(picture(frame)) and records or saves picture(frame).
+    const platform::Frame& overlaid(const platform::Frame& picture, std::uint64_t shown_ahead) {
+        return timeline_.overlaid(picture, shown_ahead);
+    }
+    void set_overlay(bool on) { timeline_.set_overlay(on); }
+    bool overlay_on() const { return timeline_.overlay_on(); }
     Timeline& timeline() { return timeline_.timeline(); }
 
     // The keys the player holds down now.

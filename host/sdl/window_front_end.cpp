@@ -64,6 +64,7 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
             if (path_.sound_on()) audio_->play_ahead(pc_.speaker().pending_changes(), until_dots);
         });
     }
+    path_.set_overlay(settings_.for_run().overlay);
     report_lost_display_in_our_voice();
     if (settings_.for_run().resume) path_.offer_resume(Clock::now());
 }
@@ -72,7 +73,9 @@ WindowFrontEnd::~WindowFrontEnd() {
     // A clip still recording when the window closes is kept.
     stop_recording();
     pc_.time().set_wait_listener(nullptr);
-    settings_.save(display_.placement());
+    WindowSettings at_exit = display_.placement();
+    at_exit.overlay = path_.overlay_on();
+    settings_.save(at_exit);
 }
 
 void WindowFrontEnd::handle_key(const SDL_KeyboardEvent& key) {
@@ -121,9 +124,9 @@ void WindowFrontEnd::stop_recording() {
     display_.invalidate();
 }
 
-void WindowFrontEnd::show(const platform::Frame& picture, bool played,
+void WindowFrontEnd::show(const platform::Frame& picture, std::uint64_t ahead, bool played,
                           const platform::Frame* machine_frame) {
-    if (!clip_) return display_.show(picture);
+    if (!clip_) return display_.show(path_.overlaid(picture, ahead));
     const Clock::time_point now = Clock::now();
     if (played && path_.sound_on()) {
         const platform::PitSpeaker& speaker = pc_.speaker();
@@ -137,10 +140,10 @@ void WindowFrontEnd::show(const platform::Frame& picture, bool played,
         std::fprintf(stderr, "mrvosk: the clip stopped: %s\n", failure->c_str());
         clip_.reset();
         display_.invalidate();
-        return display_.show(picture);
+        return display_.show(path_.overlaid(picture, ahead));
     }
     // The mark goes on a picture of the window's own, so the display redraws it whole.
-    marked_ = with_recording_mark(picture);
+    marked_ = with_recording_mark(path_.overlaid(picture, ahead));
     display_.invalidate();
     display_.show(marked_);
 }
@@ -237,7 +240,8 @@ void WindowFrontEnd::wait_while_paused() {
         const auto now = Clock::now();
         if (redraw || path_.note(now) != note_shown) {
             const platform::Frame& frame = picture_now(pc_.last_frame());
-            show(path_.hidden() ? paused_picture(frame) : path_.picture(frame, now), false);
+            show(path_.hidden() ? paused_picture(frame) : path_.picture(frame, now),
+                 picture_ahead(), false);
             note_shown = path_.note(now);
             redraw = false;
         }
@@ -278,7 +282,7 @@ void WindowFrontEnd::stand_still() {
         const PlayerPath::StandStep step = path_.stand_step(Clock::now());
         if (step.kind != PlayerPath::StandStep::Kind::rewind_frame) return;
         const Clock::time_point now = Clock::now();
-        show(path_.picture(step.frame != nullptr ? *step.frame : pc_.last_frame(), now), false);
+        show(path_.picture(step.frame != nullptr ? *step.frame : pc_.last_frame(), now), 0, false);
         next_rewind_frame_ = std::max(next_rewind_frame_ + kFrameTime, now);
         wait_for_events_until(next_rewind_frame_);
     }
@@ -333,7 +337,7 @@ void WindowFrontEnd::play(const std::vector<platform::SpeakerChange>& changes,
 }
 
 void WindowFrontEnd::present(const platform::Frame& frame) {
-    if (path_.played()) show(path_.picture(frame, Clock::now()), true, &frame);
+    if (path_.played()) show(path_.picture(frame, Clock::now()), picture_ahead(), true, &frame);
     path_.end_retrace();
     // A state loaded during a pause: the machine stands still here, at the state's own retrace.
     if (path_.held_at_arrival()) stand_still();

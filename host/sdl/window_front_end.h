@@ -66,8 +66,9 @@ class WindowFrontEnd final : public FrontEnd {
     // Shows a picture of the played timeline, or (`played` false) one of a pause, a rewind or a
     // seek, with the recording mark while a clip records. A played retrace's clip frame is the
     // machine's own (`machine_frame`), so that with run-ahead the clip's picture keeps with its
-    // sound; otherwise the clip takes what is shown.
-    void show(const platform::Frame& picture, bool played,
+    // sound; otherwise the clip takes what is shown. The overlay, when it is on, goes on the
+    // window's picture only (`ahead`: the retraces the picture is ahead of the game's).
+    void show(const platform::Frame& picture, std::uint64_t ahead, bool played,
               const platform::Frame* machine_frame = nullptr);
 
     platform::Pc& pc_;

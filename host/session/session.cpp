@@ -195,7 +195,10 @@ void Session::serve_retrace(std::uint64_t retrace, const platform::Frame& frame)
     // The sound up to this retrace is in; the clip's next samples are those of this frame.
     if (clip_) clip_->add_frame(frame);
     save_due_states(retrace);
-    if (front_end_ != nullptr) front_end_->present(front_end_->plays(retrace) ? picture() : frame);
+    if (front_end_ != nullptr) {
+        picture_ahead_ = 0;  // for a retrace not played, the frame goes as it is
+        front_end_->present(front_end_->plays(retrace) ? picture() : frame);
+    }
     stop_at_retrace_limit(retrace);
     if (pending_load_) throw LoadNow{};
 }
@@ -286,6 +289,10 @@ const platform::Frame& FrontEnd::picture_now(const platform::Frame& machine_fram
     return session_ != nullptr ? session_->picture() : machine_frame;
 }
 
+std::uint64_t FrontEnd::picture_ahead() const {
+    return session_ != nullptr ? session_->picture_ahead() : 0;
+}
+
 void Session::set_run_ahead(int retraces) {
     if (retraces != 0 && !keeps_states_) {
         throw RunError("run-ahead needs a run that keeps states (a window or a page)");
@@ -295,6 +302,7 @@ void Session::set_run_ahead(int retraces) {
 }
 
 const platform::Frame& Session::picture() {
+    picture_ahead_ = 0;
     if (ahead_ && ahead_->retraces() != 0 && running_ && !replay_) {
         const std::uint64_t retrace = pc_.retraces();
         std::vector<QueuedByte> with_this_retrace;
@@ -305,6 +313,7 @@ const platform::Frame& Session::picture() {
             keys = with_this_retrace;
         }
         if (const platform::Frame* ahead = ahead_->picture({start_point_, keys, retrace})) {
+            picture_ahead_ = static_cast<std::uint64_t>(ahead_->retraces());
             return *ahead;
         }
     }

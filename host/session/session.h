@@ -69,6 +69,9 @@ class FrontEnd {
     // for a front end that shows it again (a pause); `machine_frame` (the machine's last frame)
     // when the front end serves no session.
     const platform::Frame& picture_now(const platform::Frame& machine_frame) const;
+    // How many retraces ahead of the run the last picture_now() or present() picture was (the
+    // run-ahead's frame), 0 when it was the run's own.
+    std::uint64_t picture_ahead() const;
 
   private:
     friend class Session;
@@ -96,6 +99,8 @@ class Session {
     // run-ahead the frame that many retraces ahead with the keys queued so far. For a front end
     // that shows it again (a pause); the same picture present() was or will be given.
     const platform::Frame& picture();
+    // How many retraces ahead of the run the last picture() was: 0 for the run's own frame.
+    std::uint64_t picture_ahead() const { return picture_ahead_; }
     // How often the run-ahead started again from the run (a key, a jump), for the tests.
     std::uint64_t run_ahead_restarts() const { return ahead_ ? ahead_->restarts() : 0; }
     // The --video clip, set before run(): from the first retrace the run shows (power-on, or the
@@ -209,6 +214,7 @@ class Session {
     std::optional<SavedState> pending_load_;
     std::optional<Replay> replay_;
     std::unique_ptr<RunAhead> ahead_;
+    std::uint64_t picture_ahead_ = 0;
     bool running_ = false;  // inside run(): the game is there to run ahead of
     bool trace_follows_loads_ = false;
     TraceCut trace_cut_;

@@ -28,6 +28,8 @@ constexpr std::array kHostKeys = {
     HostKey{0x2D, "-", HostAction::slower, "slower, faster"},
     HostKey{0x2E, "=", HostAction::faster, "slower, faster"},
     HostKey{0x4D, "End", HostAction::resume, "go on from where the window was last closed"},
+    HostKey{0x49, "Insert", HostAction::overlay,
+            "show or hide the frame counter and the game's keys held"},
 };
 
 }  // namespace
@@ -45,6 +47,7 @@ bool acts_in_place(HostAction action) {
         case HostAction::slot_2:
         case HostAction::slot_3:
         case HostAction::slot_4:
+        case HostAction::overlay:
             return true;
         default:
             return false;

@@ -31,7 +31,8 @@ enum class HostAction {
     seek_start,
     slower,
     faster,
-    resume,  // the state the window kept when it last closed
+    resume,   // the state the window kept when it last closed
+    overlay,  // the frame counter and the keys held, shown or hidden
 };
 
 struct HostKey {

@@ -165,6 +165,7 @@ void Timeline::compute_keyframes_ahead() {
 
 void Timeline::branch_here() {
     log_.cut_after(present_);
+    ++keys_changed_;
     next_key_ = std::min(next_key_, log_.size());
     // A keyframe of this very retrace was taken after its keys: a new key makes it stale too.
     drop_keyframes_after(present_ - 1);
@@ -220,6 +221,7 @@ void Timeline::stop_rewind() {
     const bool here = shown == present_ && !replay_ && !load_issued_;
     // The timeline goes on from the retrace shown: what came after it is gone.
     log_.cut_after(shown);
+    ++keys_changed_;
     drop_keyframes_after(shown);
     furthest_ = shown;
     if (here) {
@@ -266,6 +268,7 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_f
     drop_keyframes_after(std::min(at, parted - 1));
     if (other_run) keyframes_.clear();
     log_ = std::move(past);
+    ++keys_changed_;
     rewind_ = Rewind{};
     replay_.reset();
     furthest_ = at;

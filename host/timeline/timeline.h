@@ -170,6 +170,9 @@ class Timeline {
     // The earliest retrace the keyframes reach back to.
     std::uint64_t earliest() const;
     const KeyLog& keys() const { return log_; }
+    // Counts the times keys already logged were cut off or replaced (a key appended is no
+    // change): what was read from keys() before holds while it stays the same.
+    std::uint64_t keys_changed() const { return keys_changed_; }
     // For the benchmarks: the bytes the keyframes and the rewind frames take.
     std::size_t history_bytes() const;
 
@@ -218,6 +221,7 @@ class Timeline {
     KeyLog log_;
     std::size_t next_key_ = 0;  // the next log key to queue
     std::size_t recorded_ = 0;  // log keys the recording holds
+    std::uint64_t keys_changed_ = 0;
     std::map<std::uint64_t, std::vector<std::uint8_t>> keyframes_;
     std::uint64_t present_ = 0;
     std::uint64_t furthest_ = 0;

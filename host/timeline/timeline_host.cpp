@@ -9,6 +9,7 @@
 #include "host/base/errors.h"
 #include "host/input/set1_keyboard.h"
 #include "host/picture/pause_overlay.h"
+#include "host/picture/play_overlay.h"
 #include "host/picture/timeline_overlay.h"
 #include "host/state/game_variables.h"
 #include "host/state/older_replay.h"
@@ -55,6 +56,20 @@ void draw_slot_view(platform::Frame& frame, const SlotView& view) {
                 inside ? view.pixel(x, y) : kEdge;
         }
     }
+}
+
+// The host's pictures are frames that change version by version, each saying which rows it
+// changed: a window draws only those (while rewinding a picture shows for two retraces, and only
+// the bar's rows change in between).
+void publish(const platform::Frame& next, platform::Frame& shown) {
+    constexpr int kWidth = platform::Frame::kWidth;
+    for (int y = 0; y < platform::Frame::kHeight; ++y) {
+        const auto row = next.pixels.begin() + y * kWidth;
+        const auto old = shown.pixels.begin() + y * kWidth;
+        shown.row_changed[y] = !std::equal(row, row + kWidth, old);
+        if (shown.row_changed[y]) std::copy(row, row + kWidth, old);
+    }
+    ++shown.version;
 }
 
 // "End: go on from last time", with the key the table gives.
@@ -201,6 +216,9 @@ void TimelineHost::act(HostAction action, Clock::time_point now) {
             return show_note("SPEED " + std::string(player_.speed_name()), now);
         case HostAction::resume:
             return resume(now);
+        case HostAction::overlay:
+            overlay_on_ = !overlay_on_;
+            return;
     }
 }
 
@@ -547,18 +565,25 @@ const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock
     }
     if (!text.empty()) draw_note(next, text);
     if (!text.empty() && note_view_) draw_slot_view(next, *note_view_);
-    // The host's picture is one frame that changes version by version, each saying which rows
-    // it changed: a window draws only those (while rewinding a picture shows for two retraces,
-    // and only the bar's rows change in between).
-    constexpr int kWidth = platform::Frame::kWidth;
-    for (int y = 0; y < platform::Frame::kHeight; ++y) {
-        const auto row = next.pixels.begin() + y * kWidth;
-        const auto old = overlay_.pixels.begin() + y * kWidth;
-        overlay_.row_changed[y] = !std::equal(row, row + kWidth, old);
-        if (overlay_.row_changed[y]) std::copy(row, row + kWidth, old);
-    }
-    ++overlay_.version;
+    publish(next, overlay_);
     return overlay_;
+}
+
+const platform::Frame& TimelineHost::overlaid(const platform::Frame& picture,
+                                              std::uint64_t shown_ahead) {
+    if (!overlay_on_) return picture;
+    const bool back = timeline_.rewinding();
+    const std::uint64_t retrace = back ? timeline_.rewind_retrace() : timeline_.retrace();
+    const std::vector<ScanBytes>& down =
+        keys_down_.at(timeline_.keys(), timeline_.keys_changed(), retrace);
+    platform::Frame& next = *scratch_;
+    next = picture;
+    draw_play_overlay(next, {.retrace = retrace,
+                             .shown = retrace + shown_ahead,
+                             .keys_down = down,
+                             .bottom = shows_bar() ? kTimelineBarTop : platform::Frame::kHeight});
+    publish(next, overlaid_);
+    return overlaid_;
 }
 
 }  // namespace host

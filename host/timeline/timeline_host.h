@@ -16,6 +16,7 @@
 #include "host/state/slot_view.h"
 #include "host/timeline/host_keys.h"
 #include "host/timeline/key_log.h"
+#include "host/timeline/keys_down.h"
 #include "host/timeline/player_controls.h"
 #include "host/timeline/state_slots.h"
 #include "host/timeline/timeline.h"
@@ -122,6 +123,13 @@ class TimelineHost {
     const platform::Frame& picture(const platform::Frame& frame, Clock::time_point now);
     // The note on the picture now, "" when there is none.
     std::string note(Clock::time_point now) const;
+    // The frame counter and the keys held (host/picture/play_overlay.h), off until asked for.
+    void set_overlay(bool on) { overlay_on_ = on; }
+    bool overlay_on() const { return overlay_on_; }
+    // The host's picture (picture()) as the player is shown it: with the overlay when it is on,
+    // drawn last, so that a clip that takes the picture before has none of it. `shown_ahead`:
+    // how many retraces ahead of the timeline's the picture's frame is (run-ahead).
+    const platform::Frame& overlaid(const platform::Frame& picture, std::uint64_t shown_ahead);
     // A state file the player brings (the page's Load state file, a file dropped on the window),
     // loaded as a quick load is, with the keys it carries.
     void load_state_file(const std::vector<std::uint8_t>& state, Clock::time_point now);
@@ -209,6 +217,9 @@ class TimelineHost {
     Clock::time_point last_fast_frame_{};
     platform::Frame overlay_{};
     std::unique_ptr<platform::Frame> scratch_;  // the next picture, drawn before it is compared
+    bool overlay_on_ = false;
+    KeysDownInGame keys_down_;
+    platform::Frame overlaid_{};
 };
 
 }  // namespace host

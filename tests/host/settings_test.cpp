@@ -39,6 +39,10 @@ TEST(Settings, TextRoundTripsAndTakesComments) {
     EXPECT_FALSE(no_resume.resume);
     EXPECT_EQ(parse_settings(format_settings(no_resume)), no_resume);
     EXPECT_TRUE(parse_settings("").resume);
+    const WindowSettings overlay = parse_settings("overlay = yes\n");
+    EXPECT_TRUE(overlay.overlay);
+    EXPECT_EQ(parse_settings(format_settings(overlay)), overlay);
+    EXPECT_FALSE(parse_settings("").overlay) << "off by default";
 }
 
 TEST(Settings, MalformedTextNamesTheLine) {
@@ -290,6 +294,15 @@ TEST(Settings, TheCommandLineWinsForItsRunOnly) {
     WindowSettings keeps_nothing = saved;
     keeps_nothing.resume = false;
     EXPECT_FALSE(settings_to_save(keeps_nothing, Options{}, at_exit).resume);
+
+    // The overlay as Insert left it is kept, unless --overlay showed it for this run alone.
+    Options overlay_option;
+    overlay_option.overlay = true;
+    EXPECT_TRUE(settings_for_run(saved, overlay_option).overlay);
+    WindowSettings shown_at_exit = at_exit;
+    shown_at_exit.overlay = true;
+    EXPECT_TRUE(settings_to_save(saved, Options{}, shown_at_exit).overlay);
+    EXPECT_FALSE(settings_to_save(saved, overlay_option, shown_at_exit).overlay);
 }
 
 TEST(Settings, HelpNamesTheFile) {

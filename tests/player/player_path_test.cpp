@@ -28,9 +28,9 @@ enum class Flow { stands_in_input, stands_after_input };
 using Events = std::vector<std::string>;
 
 const std::map<std::string, KeyUsage> kKeys = {
-    {"D", 0x07},     {"W", 0x1A},         {"Enter", 0x28}, {"LAlt", 0xE2},
-    {"F2", 0x3B},    {"F4", 0x3D},        {"F10", 0x43},   {"F12", 0x45},
-    {"Pause", 0x48}, {"Backspace", 0x2A}, {"Minus", 0x2D}, {"Space", 0x2C},
+    {"D", 0x07},     {"W", 0x1A},     {"Enter", 0x28},  {"LAlt", 0xE2},  {"F2", 0x3B},
+    {"F4", 0x3D},    {"F10", 0x43},   {"F12", 0x45},    {"Pause", 0x48}, {"Backspace", 0x2A},
+    {"Minus", 0x2D}, {"Space", 0x2C}, {"Insert", 0x49},
 };
 
 std::string bytes_text(std::uint64_t retrace, const ScanBytes& bytes) {
@@ -65,6 +65,8 @@ struct Case {
     std::string got_in_input, got_after_input;
     std::string recorded_in_input, recorded_after_input;
     std::vector<FrontEndAction> own_actions = {};
+    // Whether the frame counter and the keys held are on the picture at the end.
+    bool overlay_on = false;
 };
 
 // A fourth front end: it hands over a case's events and serves retraces as a front end does.
@@ -101,6 +103,9 @@ class TestFrontEnd {
         EXPECT_EQ(run_.trace, straight_trace(path_.timeline().keys().keys(), run_.retrace))
             << "the recording does not replay the run";
     }
+
+    // Whether the picture shown has the overlay drawn on it.
+    bool overlay_on() { return &path_.overlaid(run_.frame, 0) != &run_.frame; }
 
     std::string got;
     std::vector<FrontEndAction> actions;
@@ -270,6 +275,17 @@ const Case kCases[] = {
      .got_after_input = "10:20 39:A0",
      .recorded_in_input = "10:20 39:A0",
      .recorded_after_input = "10:20 39:A0"},
+    // Insert shows and hides the overlay, also while the machine stands still, and neither it
+    // nor its release ever reaches the game or the recording.
+    {.name = "the overlay's key works in play and in a pause and never reaches the game",
+     .at = {{10, {"+D", "+Insert", "-Insert"}}, {11, {"+Pause"}}},
+     .while_still = {{"+Insert", "-Insert"}, {"+Insert"}, {"-Insert", "+Pause"}},
+     .then = 2,
+     .got_in_input = "10:20",
+     .got_after_input = "10:20",
+     .recorded_in_input = "10:20",
+     .recorded_after_input = "10:20",
+     .overlay_on = true},
 };
 
 class PlayerRules : public ::testing::TestWithParam<Flow> {};
@@ -284,6 +300,7 @@ TEST_P(PlayerRules, EveryCaseGivesItsBytesAndRecording) {
         EXPECT_EQ(front_end.recorded(),
                   in_input ? test.recorded_in_input : test.recorded_after_input);
         EXPECT_EQ(front_end.actions, test.own_actions);
+        EXPECT_EQ(front_end.overlay_on(), test.overlay_on);
         front_end.expect_the_recording_replays();
     }
 }
