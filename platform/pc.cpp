@@ -288,12 +288,31 @@ std::optional<std::string> Pc::check_state(const PcState& state) {
 }
 
 void Pc::restore_state(const PcState& state) {
-    state_ = state;
-    time_->set_now(state.now_dots);
-    next_retrace_at_ = timeline::retrace_start(state_.retraces + 1);
+    restore_machine(state);
     vga_.restore_state(state.vga);
     speaker_.restore_state(state.speaker);
     keyboard_.restore_state(state.keyboard);
+}
+
+void Pc::save_state_but_video_memory(PcState& into) const {
+    static_cast<MachineState&>(into) = state_;
+    into.now_dots = time_->now();
+    vga_.save_state_but_memory(into.vga);
+    into.speaker = speaker_.save_state();
+    into.keyboard = keyboard_.save_state();
+}
+
+void Pc::restore_state_but_video_memory(const PcState& state) {
+    restore_machine(state);
+    vga_.restore_state_but_memory(state.vga);
+    speaker_.restore_state(state.speaker);
+    keyboard_.restore_state(state.keyboard);
+}
+
+void Pc::restore_machine(const PcState& state) {
+    state_ = state;
+    time_->set_now(state.now_dots);
+    next_retrace_at_ = timeline::retrace_start(state_.retraces + 1);
 }
 
 }  // namespace platform

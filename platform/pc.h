@@ -142,6 +142,10 @@ class Pc {
     [[nodiscard]] static std::optional<std::string> check_own_state(const PcState& state);
     [[nodiscard]] static std::optional<std::string> check_state(const PcState& state);
     void restore_state(const PcState& state);
+    // The same, video memory left out (`into` keeps what it holds there): a host that keeps a
+    // snapshot every frame copies the memory's written pages itself (Vga::written_pages).
+    void save_state_but_video_memory(PcState& into) const;
+    void restore_state_but_video_memory(const PcState& state);
 
     Vga& vga() { return vga_; }
     PitSpeaker& speaker() { return speaker_; }
@@ -149,6 +153,8 @@ class Pc {
     TimeSource& time() { return *time_; }
 
   private:
+    // The machine's own part of a state: its fields and its clock.
+    void restore_machine(const PcState& state);
     // Brings the devices up to the time source's present, firing every retrace on the way.
     void sync();
     // Charges the cost of an access in virtual time, then syncs and takes a pending IRQ.

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/frame.h"
@@ -79,13 +81,44 @@ class Vga {
     [[nodiscard]] static std::optional<std::string> check_state(const VgaState& state);
     void restore_state(const VgaState& state);
 
+    // Video memory in pages of 256 addresses (1 KiB), and which of them were written since
+    // forget_written_pages(): a host that keeps a snapshot of the card at every frame copies only
+    // those, and the registers beside them (restore_state and a mode set write every page).
+    static constexpr std::size_t kPageAddresses = 256;
+    static constexpr std::size_t kPages = VgaState::kAddresses / kPageAddresses;
+    using Page = std::array<MemoryWord, kPageAddresses>;
+    const std::bitset<kPages>& written_pages() const { return written_pages_; }
+    void forget_written_pages() { written_pages_.reset(); }
+    std::span<const MemoryWord, kPageAddresses> page(std::size_t n) const {
+        return std::span<const MemoryWord, kPageAddresses>(&state_.memory[n * kPageAddresses],
+                                                           kPageAddresses);
+    }
+    // The frame composed last is what a compose would make now (the machine was put back to a
+    // state it composed from, and went on as it did then): the next compose_if_changed looks only
+    // at what changes from here.
+    void count_as_composed() {
+        display_changed_ = false;
+        written_ = false;
+        written_low_ = 0xFFFF;
+        written_high_ = 0;
+    }
+    // A page as a snapshot holds it; it counts as written.
+    void restore_page(std::size_t n, const Page& words);
+    // Every field of the state but the memory, which `into` keeps as it is.
+    void save_state_but_memory(VgaState& into) const;
+    // Takes `state`'s registers, latches and DAC (a checked state), and leaves the memory as it
+    // is; the next compose_if_changed composes the whole picture afresh.
+    void restore_state_but_memory(const VgaState& state);
+
   private:
     bool written_into_display() const;
     void note_write(std::uint16_t plane_address) {
         written_low_ = std::min(written_low_, plane_address);
         written_high_ = std::max(written_high_, plane_address);
         written_ = true;
+        written_pages_.set(plane_address / kPageAddresses);
     }
+    void after_state_restored();
     // Everything besides video memory that the scan-out reads calls this when it takes a new
     // value (the CPU-side registers, such as Map Mask and Bit Mask, change all the time and show
     // nothing); the colours also when a DAC entry or an attribute register changed.
@@ -160,6 +193,7 @@ class Vga {
     bool written_ = false;
     std::uint16_t written_low_ = 0xFFFF;
     std::uint16_t written_high_ = 0;
+    std::bitset<kPages> written_pages_;
 
     // The frame's word for each pixel value, through the attribute palette and the DAC.
     mutable std::array<std::uint32_t, 256> colours_{};

@@ -251,6 +251,10 @@ inline void Vga::note_write_run(std::uint16_t first, std::uint32_t count, int st
     const std::uint16_t low = run_low(first, count, step);
     note_write(low);
     note_write(static_cast<std::uint16_t>(low + (count - 1)));
+    for (std::size_t page = low / kPageAddresses; page < (low + (count - 1)) / kPageAddresses;
+         ++page) {
+        written_pages_.set(page);
+    }
 }
 
 // Neither offset wraps inside the run, and no byte is read after the run wrote it. The latches

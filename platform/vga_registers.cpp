@@ -82,6 +82,7 @@ void Vga::set_mode(std::uint8_t mode) {
                           state_.dac.begin() + i * 3);
             }
             std::fill(state_.memory.begin(), state_.memory.end(), MemoryWord{});
+            written_pages_.set();
             state_.latches = {};
             break;
         default:

@@ -9,8 +9,37 @@ std::optional<std::string> Vga::check_state(const VgaState& state) {
 
 void Vga::restore_state(const VgaState& state) {
     state_ = state;
+    written_pages_.set();
+    after_state_restored();
+}
 
-    // Everything derived from the registers is worked out again.
+void Vga::save_state_but_memory(VgaState& into) const {
+    for_each_field(kVgaFields, [&](const auto& field) {
+        if constexpr (!std::is_same_v<typename std::decay_t<decltype(field)>::Type,
+                                      decltype(VgaState::memory)>) {
+            into.*field.member = state_.*field.member;
+        }
+    });
+}
+
+void Vga::restore_state_but_memory(const VgaState& state) {
+    for_each_field(kVgaFields, [&](const auto& field) {
+        if constexpr (!std::is_same_v<typename std::decay_t<decltype(field)>::Type,
+                                      decltype(VgaState::memory)>) {
+            state_.*field.member = state.*field.member;
+        }
+    });
+    after_state_restored();
+}
+
+void Vga::restore_page(std::size_t n, const Page& words) {
+    std::copy(words.begin(), words.end(), state_.memory.begin() + n * kPageAddresses);
+    written_pages_.set(n);
+    display_changed_ = true;
+}
+
+// Everything derived from the registers is worked out again.
+void Vga::after_state_restored() {
     decode_memory_paths();
     display_changed_ = true;
     colours_changed_ = true;

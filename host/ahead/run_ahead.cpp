@@ -21,6 +21,11 @@ class RunAhead::Watch final : public vosk::TraceListener {
     RunAhead& ahead_;
 };
 
+// The video memory of a point is in its pages.
+RunAhead::Point::Point() {
+    machine.vga.memory = {};
+}
+
 RunAhead::RunAhead(int retraces) : retraces_(0), watch_(std::make_unique<Watch>(*this)) {
     set_retraces(retraces);
     // The copy is never heard or read: its sound is dropped at every retrace, its output here.
@@ -41,7 +46,7 @@ void RunAhead::set_retraces(int retraces) {
 }
 
 void RunAhead::restart() {
-    for (Point& point : points_) spare_points_.push_back(std::move(point));
+    for (std::unique_ptr<Point>& point : points_) spare_points_.push_back(std::move(point));
     points_.clear();
 }
 
@@ -53,9 +58,9 @@ std::size_t RunAhead::keys_at(const RealRun& real) {
 
 const RunAhead::Point* RunAhead::point_before(const RealRun& real) const {
     const Point* found = nullptr;
-    for (const Point& point : points_) {
-        if (point.retrace < real.retrace && point.retrace >= real.start.machine.retraces) {
-            found = &point;
+    for (const std::unique_ptr<Point>& point : points_) {
+        if (point->retrace < real.retrace && point->retrace >= real.start.machine.retraces) {
+            found = point.get();
         }
     }
     return found;
@@ -72,7 +77,9 @@ const platform::Frame* RunAhead::picture(const RealRun& real) {
     // The copy knows every key of the real run up to the retrace it served last.
     const bool follows = copy_runs && (real.retrace == served_ || real.retrace == served_ + 1);
     const bool goes_on = follows && keys_now == 0 && real.retrace == served_ + 1;
-    const Point* from = goes_on ? &points_.back() : follows ? point_before(real) : nullptr;
+    const Point* from = goes_on ? points_.back().get() : follows ? point_before(real) : nullptr;
+    // Going on, the copy passes the retrace it showed last as it was: its frame is that one's.
+    composed_already_ = goes_on && shown_ != nullptr ? target_ : 0;
 
     const std::uint64_t target = real.retrace + static_cast<std::uint64_t>(retraces_);
     bool reached = false;
@@ -108,11 +115,10 @@ bool RunAhead::start_from(const RealRun& real) {
 // The pass tops after `point` were made for keys that are no more (or are made again now).
 bool RunAhead::go_on_from(const Point& point, std::span<const QueuedByte> keys,
                           std::uint64_t target) {
-    pc_.restore_state(point.machine);
-    point.game.put_back();
+    restore_point(point);
     keys_.assign(keys.begin(), keys.end());
     const std::uint64_t from = point.retrace;
-    while (!points_.empty() && points_.back().retrace > from) {
+    while (!points_.empty() && points_.back()->retrace > from) {
         spare_points_.push_back(std::move(points_.back()));
         points_.pop_back();
     }
@@ -143,12 +149,43 @@ RunAhead::Point& RunAhead::new_point() {
         points_.erase(points_.begin());
     }
     if (spare_points_.empty()) {
-        points_.emplace_back();
+        points_.push_back(std::make_unique<Point>());
     } else {
         points_.push_back(std::move(spare_points_.back()));
         spare_points_.pop_back();
     }
-    return points_.back();
+    return *points_.back();
+}
+
+// The pages written since the last snapshot or restore are copied; the rest are those it had.
+void RunAhead::save_point(Point& point) {
+    platform::Vga& vga = pc_.vga();
+    for (std::size_t page = 0; page < platform::Vga::kPages; ++page) {
+        if (!vga.written_pages().test(page)) continue;
+        const std::span<const platform::MemoryWord, platform::Vga::kPageAddresses> words =
+            vga.page(page);
+        auto copy = std::make_shared<platform::Vga::Page>();
+        std::copy(words.begin(), words.end(), copy->begin());
+        video_[page] = std::move(copy);
+    }
+    vga.forget_written_pages();
+    pc_.save_state_but_video_memory(point.machine);
+    point.video = video_;
+    point.game.take();
+}
+
+// A page not written since and the same one as the point's holds the point's bytes already.
+void RunAhead::restore_point(const Point& point) {
+    pc_.restore_state_but_video_memory(point.machine);
+    platform::Vga& vga = pc_.vga();
+    for (std::size_t page = 0; page < platform::Vga::kPages; ++page) {
+        if (vga.written_pages().test(page) || video_[page] != point.video[page]) {
+            vga.restore_page(page, *point.video[page]);
+        }
+    }
+    vga.forget_written_pages();
+    video_ = point.video;
+    point.game.put_back();
 }
 
 void RunAhead::on_copy_retrace(std::uint64_t retrace) {
@@ -156,6 +193,7 @@ void RunAhead::on_copy_retrace(std::uint64_t retrace) {
     for (; next_key_ < keys_.size() && keys_[next_key_].retrace == retrace; ++next_key_) {
         pc_.keyboard().enqueue(keys_[next_key_].byte);
     }
+    if (retrace == composed_already_) pc_.vga().count_as_composed();
     if (retrace >= target_) throw Reached{};
 }
 
@@ -166,8 +204,7 @@ void RunAhead::at_copy_pass_top() {
     if (retrace >= target_ || (going_on_ && retrace == entered_at_)) return;
     Point& point = new_point();
     point.retrace = retrace;
-    pc_.save_state(point.machine);
-    point.game.take();
+    save_point(point);
     point.keys.assign(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end());
 }
 

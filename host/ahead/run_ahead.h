@@ -6,17 +6,21 @@
 // one, and its picture is shown instead of the real one's. The machine is deterministic, so the
 // copy stays right for as long as no new key byte comes: each real retrace it goes on for one
 // more retrace from the last top of a frame-loop pass it passed (a memory snapshot of its machine
-// and the game's variables). A key byte at retrace R starts it again from its own last pass top
-// before R, which is a state of the real run too (no key came in between), with the new bytes; a
-// real run that went elsewhere (a load, a rewind, a seek) starts it again from the real run's
-// last start point, replaying the key bytes queued since.
+// and the game's variables; of video memory, only the pages written since the last snapshot are
+// copied, the others shared with it, and only the pages that differ are put back). A key byte at
+// retrace R starts it again from its own last pass top before R, which is a state of the real run
+// too (no key came in between), with the new bytes; a real run that went elsewhere (a load, a
+// rewind, a seek) starts it again from the real run's last start point, replaying the key bytes
+// queued since.
 //
 // The copy runs inside the real run's retrace service, on the same game variables: they are
 // copied away and put back around it, so the real game finds them as it left them. Only the real
 // run is heard, traced, recorded and saved: the copy's sound, output and passes go nowhere.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -64,11 +68,17 @@ class RunAhead {
     std::uint64_t restarts() const { return restarts_; }
 
   private:
-    // A frame-loop top the copy passed, to go on from: its retrace, machine and game, and the key
-    // bytes it had still to come.
+    // Video memory as pages that never change once taken, so that snapshots share the pages
+    // neither wrote, and a page that is the same one in two of them holds the same bytes.
+    using VideoPages =
+        std::array<std::shared_ptr<const platform::Vga::Page>, platform::Vga::kPages>;
+    // A frame-loop top the copy passed, to go on from: its retrace, machine (but video memory)
+    // and video memory, game, and the key bytes it had still to come.
     struct Point {
+        Point();
         std::uint64_t retrace = 0;
         platform::PcState machine;
+        VideoPages video;
         GameMemory game;
         std::vector<QueuedByte> keys;
     };
@@ -89,16 +99,21 @@ class RunAhead {
     bool go_on_from(const Point& point, std::span<const QueuedByte> keys, std::uint64_t target);
     bool run_to(std::uint64_t target);
     Point& new_point();
+    void save_point(Point& point);
+    void restore_point(const Point& point);
     void on_copy_retrace(std::uint64_t retrace);
     void at_copy_pass_top();
 
     int retraces_;
     platform::Pc pc_;
     std::unique_ptr<Watch> watch_;
-    std::vector<Point> points_;  // by retrace
-    std::vector<Point> spare_points_;
+    std::vector<std::unique_ptr<Point>> points_;  // by retrace
+    std::vector<std::unique_ptr<Point>> spare_points_;
+    // The copy's video memory as of its last snapshot or restore, but the pages written since.
+    VideoPages video_;
     // The run being made: its target, its keys, the snapshot it takes at each pass top.
     std::uint64_t target_ = 0;
+    std::uint64_t composed_already_ = 0;  // a retrace whose frame the copy's frame is already
     std::uint64_t entered_at_ = 0;
     bool going_on_ = false;
     std::vector<QueuedByte> keys_;
