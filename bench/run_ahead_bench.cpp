@@ -3,10 +3,15 @@
 // BM_RunAhead/N plays it with the picture N retraces ahead. Its counters: us_per_retrace, the
 // whole service of a retrace, and core_percent_more, the difference from N = 0 (run first) at
 // 70.086 retraces a second as a share of a core; restarts_per_s, how often a key started the copy
-// again.
+// again. BM_RunAheadTypematic/N plays the walk as a keyboard sends it, with the typematic repeat
+// of the key pressed last while it is held (after 660 ms, 25 a second, X's defaults), each a new
+// key byte; its core_percent_more is against its own N = 0.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "host/base/options.h"
 #include "host/input/key_script.h"
@@ -29,11 +34,44 @@ class Screen final : public host::FrontEnd {
     }
 };
 
+// The walk's key lines with the typematic repeats of the key pressed last added: the first
+// 660 ms after its press, then every 40 ms until it or another key goes down or it comes up.
+host::KeyScript with_typematic_repeats(const std::string& path) {
+    constexpr double kDelayRetraces = 0.660 * kRetracesPerSecond;
+    constexpr double kEveryRetraces = 0.040 * kRetracesPerSecond;
+    std::ifstream in(path);
+    std::multimap<std::uint64_t, std::string> lines;  // by retrace, in file order
+    std::string line, repeating;
+    std::uint64_t pressed_at = 0;
+    const auto repeat_until = [&](std::uint64_t retrace) {
+        if (repeating.empty()) return;
+        for (double at = static_cast<double>(pressed_at) + kDelayRetraces;
+             at < static_cast<double>(retrace); at += kEveryRetraces) {
+            lines.emplace(static_cast<std::uint64_t>(at), "down " + repeating);
+        }
+    };
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::uint64_t retrace = 0;
+        std::string what, key;
+        if (line.empty() || line[0] == '#' || !(words >> retrace >> what >> key)) continue;
+        if (what == "down" || key == repeating) {
+            repeat_until(retrace);
+            repeating = what == "down" ? key : "";
+            pressed_at = retrace;
+        }
+        lines.emplace(retrace, what + " " + key);
+    }
+    std::ostringstream script;
+    for (const auto& [retrace, event] : lines) script << retrace << ' ' << event << '\n';
+    std::istringstream text(script.str());
+    return host::parse_key_script(text, "long walk with repeats");
+}
+
 double without_run_ahead = 0;  // seconds per retrace
 
-void BM_RunAhead(benchmark::State& state) {
+void run_ahead(benchmark::State& state, const host::KeyScript& script, double& without) {
     const auto retraces = static_cast<int>(state.range(0));
-    const host::KeyScript script = host::load_key_script(kWalkKeys);
     double seconds = 0;
     std::uint64_t restarts = 0;
     for (auto _ : state) {
@@ -52,14 +90,26 @@ void BM_RunAhead(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     const double per_retrace = seconds / kWalkRetraces;
-    if (retraces == 0) without_run_ahead = per_retrace;
+    if (retraces == 0) without = per_retrace;
     state.counters["us_per_retrace"] = per_retrace * 1e6;
-    state.counters["core_percent_more"] =
-        (per_retrace - without_run_ahead) * kRetracesPerSecond * 100.0;
+    state.counters["core_percent_more"] = (per_retrace - without) * kRetracesPerSecond * 100.0;
     state.counters["restarts_per_s"] =
         static_cast<double>(restarts) / (kWalkRetraces / kRetracesPerSecond);
 }
+void BM_RunAhead(benchmark::State& state) {
+    run_ahead(state, host::load_key_script(kWalkKeys), without_run_ahead);
+}
 BENCHMARK(BM_RunAhead)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+double typematic_without_run_ahead = 0;
+void BM_RunAheadTypematic(benchmark::State& state) {
+    run_ahead(state, with_typematic_repeats(kWalkKeys), typematic_without_run_ahead);
+}
+BENCHMARK(BM_RunAheadTypematic)
     ->DenseRange(0, 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
