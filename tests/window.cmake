@@ -40,6 +40,13 @@ add_test(NAME window.another_versions_slot_is_replayed
         ${CMAKE_CURRENT_SOURCE_DIR}/window/older_slot_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/older-slot-check)
 set_tests_properties(window.another_versions_slot_is_replayed PROPERTIES TIMEOUT 120)
+# mrvosk --load-state FILE while a window runs opens the file in that window; with none running it
+# starts one (about 10 s).
+add_test(NAME window.a_second_launch_opens_its_state_in_the_window
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/window/second_launch_check.sh $<TARGET_FILE:mrvosk>
+        ${CMAKE_CURRENT_BINARY_DIR}/output/second-launch-check)
+set_tests_properties(window.a_second_launch_opens_its_state_in_the_window PROPERTIES TIMEOUT 120)
 # The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
 # that matches no test would pass with nothing run, so that fails too.
 add_test(NAME window.pause_sleeps_with_a_pad_plugged_in

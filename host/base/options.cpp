@@ -193,6 +193,8 @@ Window:
   --record FILE        write the session's keys as a key script (replay with --headless)
   --run-ahead N        show the picture N retraces ahead (0-4, default 0): keys show up
                        N/70 s sooner; only the real game is heard, recorded and saved
+  --load-state FILE    start from a saved state; given alone while a window runs, the
+                       file opens in that window instead (as a file dropped on it)
   The window's size and place, fullscreen, mute, run-ahead and the overlay are kept in
   $XDG_CONFIG_HOME/mrvosk/settings.conf (~/.config/mrvosk/settings.conf); an option given
   here wins for this run.

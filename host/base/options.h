@@ -47,6 +47,7 @@ struct Options {
     std::optional<std::string> record_path;
     // Retraces the picture runs ahead of the game (0 to 4; host/ahead/run_ahead.h).
     std::optional<int> run_ahead;
+    bool operator==(const Options&) const = default;
 };
 
 // The most retraces the picture may run ahead.

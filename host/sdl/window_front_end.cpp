@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -57,7 +58,8 @@ WindowFrontEnd::WindowFrontEnd(const Options& options, platform::Pc& pc, Timelin
              .recording = recording,
              .read_only = options.read_only,
              .own_keys = window_keys(),
-             .on_own_key = [this](FrontEndAction action) { own_key(action); }}) {
+             .on_own_key = [this](FrontEndAction action) { own_key(action); }}),
+      inbox_(std::getenv("XDG_RUNTIME_DIR")) {
     if (!settings_.for_run().mute) {
         audio_ = std::make_unique<AudioOutput>();
         pc_.time().set_wait_listener([this](std::uint64_t until_dots) {
@@ -196,6 +198,12 @@ void WindowFrontEnd::open_dropped(const char* file) {
     }
 }
 
+void WindowFrontEnd::open_handed_over() {
+    if (std::optional<std::vector<std::uint8_t>> bytes = inbox_.take()) {
+        path_.load_state_file(std::move(*bytes));
+    }
+}
+
 void WindowFrontEnd::handle_event(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -246,6 +254,7 @@ void WindowFrontEnd::wait_while_paused() {
             redraw = false;
         }
         if (clip_) clip_->catch_up(Clock::now());
+        open_handed_over();
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kStopCheckMilliseconds) == 0) continue;
         redraw = true;
@@ -292,6 +301,7 @@ void WindowFrontEnd::poll_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
     path_.pads(gamepads_.read());
+    open_handed_over();
 }
 
 // The events that came while the machine stood still act in this same retrace.

@@ -19,6 +19,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/display_window.h"
 #include "host/sdl/sdl_gamepads.h"
+#include "host/sdl/state_inbox.h"
 #include "host/session/session.h"
 #include "host/timeline/timeline_host.h"
 #include "platform/pc.h"
@@ -52,6 +53,8 @@ class WindowFrontEnd final : public FrontEnd {
     void poll_events();
     void handle_event(const SDL_Event& event);
     void open_dropped(const char* file);
+    // A state file a second launch handed over (state_inbox.h), opened as a dropped one.
+    void open_handed_over();
     void handle_window_event(const SDL_WindowEvent& window);
     void handle_key(const SDL_KeyboardEvent& key);
     void own_key(FrontEndAction action);
@@ -78,6 +81,7 @@ class WindowFrontEnd final : public FrontEnd {
     SdlGamepads gamepads_;
     std::optional<DiskSlots> slots_;
     PlayerPath path_;
+    StateInbox inbox_;
     bool sound_was_on_ = true;
 
     // The clip being recorded, with this retrace's sound for it.

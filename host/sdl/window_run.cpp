@@ -1,5 +1,11 @@
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/base/errors.h"
+#include "host/base/input_file.h"
+#include "host/sdl/state_inbox.h"
 #include "host/sdl/window_front_end.h"
 #include "host/session/runs.h"
 #include "host/session/session.h"
@@ -14,9 +20,24 @@ struct SdlShutdown {
     ~SdlShutdown() { SDL_Quit(); }
 };
 
+// A state file for a window that runs already goes there. One read, no more than the largest
+// state; the window checks it as a dropped file.
+bool open_in_running_window(const std::string& path) {
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (!state_inbox_path(runtime_dir)) return false;
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        read_at_most(path, "state", kLargestStateFile);
+    if (!bytes)
+        throw UsageError("cannot load state " + quoted_input(path) + ": larger than any state");
+    if (!hand_to_running_window(runtime_dir, *bytes)) return false;
+    std::fprintf(stderr, "mrvosk: %s opened in the running window\n", quoted_input(path).c_str());
+    return true;
+}
+
 }  // namespace
 
 int run_window(const Options& options) {
+    if (opens_only_a_state(options) && open_in_running_window(*options.load_state_path)) return 0;
     // A key script is a recording to watch: the window plays it itself, through the timeline.
     KeyLog watched = KeyLog::from_script(read_key_script(options));
     std::optional<SavedState> start = read_start_state(options);
