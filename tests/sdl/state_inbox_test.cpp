@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <string>
 
 #include "host/base/options.h"
 #include "host/sdl/state_inbox.h"
-#include "program_runner.h"
 
 namespace host {
 namespace {
@@ -19,10 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A runtime folder of the test's own, open to nobody else as $XDG_RUNTIME_DIR is.
+// A runtime folder of the case's own, open to nobody else as $XDG_RUNTIME_DIR is: under /tmp,
+// as a socket's whole path must be short, in a folder only this process made.
 fs::path runtime_folder(const std::string& name, fs::perms perms = fs::perms::owner_all) {
-    const fs::path folder = host_test::output_path("inbox_" + name);
-    fs::remove_all(folder);
+    static const fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "mrvosk-inbox-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        return fs::path(pattern);
+    }();
+    static const struct Removed {
+        ~Removed() { fs::remove_all(root); }
+    } removed;
+    const fs::path folder = root / name;
     fs::create_directories(folder);
     fs::permissions(folder, perms);
     return folder;
@@ -45,8 +55,7 @@ TEST(StateInbox, IsOnlyInAFolderOfTheUsersAlone) {
     const fs::path own = runtime_folder("own");
     const fs::path shared = runtime_folder(
         "shared", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    const fs::path link = host_test::output_path("inbox_link");
-    fs::remove(link);
+    const fs::path link = runtime_folder("links") / "link";
     fs::create_directory_symlink(own, link);
     EXPECT_EQ(state_inbox_path(own.c_str()), own / "mrvosk.socket");
     for (const char* refused : {static_cast<const char*>(nullptr), "", "relative/folder",

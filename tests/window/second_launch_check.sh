@@ -39,8 +39,11 @@ tap space
 sleep 2
 hold d 0.8
 tap F2
-sleep 0.3
-cp data/mrvosk/states/slot-1.state saved.state
+for _ in $(seq 100); do
+    [ -s data/mrvosk/states/slot-1.state ] && break
+    sleep 0.1
+done
+cp data/mrvosk/states/slot-1.state saved.state || fail "F2 kept no slot"
 hold s 0.6
 
 # --- the second launch hands the file to the window and ends ------------------------------------
