@@ -15,6 +15,7 @@
 #include "host/state/older_replay.h"
 #include "host/state/saved_state.h"
 #include "host/state/state_error.h"
+#include "host/timeline/slot_summary.h"
 
 namespace host {
 namespace {
@@ -29,19 +30,6 @@ constexpr auto kFastFrameTime = std::chrono::milliseconds(16);
 
 std::string slot_name(int slot) {
     return "STATE " + std::to_string(slot);
-}
-
-// Minutes and seconds of play from power-on to the retrace (70.086 a second).
-std::string play_time(std::uint64_t retrace) {
-    const auto seconds = static_cast<std::uint64_t>(static_cast<double>(retrace) / 70.086);
-    const std::uint64_t part = seconds % 60;
-    return std::to_string(seconds / 60) + ":" + (part < 10 ? "0" : "") + std::to_string(part);
-}
-
-// "LEVEL 03": the game counts its levels from 0 and shows them from 1.
-std::string level_name(std::uint8_t level_number) {
-    const int shown = level_number + 1;
-    return "LEVEL " + std::string(shown < 10 ? "0" : "") + std::to_string(shown);
 }
 
 // The thumbnail under the note in the corner, at its own size in a dark frame.

@@ -28,6 +28,9 @@ mergeInto(LibraryManager.library, {
   page_offer: function(text) {
     Module.page.offer(UTF8ToString(text));
   },
+  page_resume_kept: function(state, size) {
+    Module.page.resumeKept(HEAPU8.slice(state, state + size));
+  },
   page_finished: function(how, exitCode, error) {
     Module.page.finished(UTF8ToString(how), exitCode, UTF8ToString(error));
   },

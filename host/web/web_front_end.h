@@ -57,6 +57,10 @@ class WebFrontEnd final : public FrontEnd {
     // The state of every connected pad (the page reads the Gamepad API): the controls press and
     // release the keys they stand for, through the window's own table (gamepad.h).
     void gamepads(std::span<const PadState> pads) { path_.pads(pads); }
+    // The page goes out of sight: where the player is, kept for the next visit (false when
+    // nothing was); at the start, the note that offers what the last visit kept.
+    bool keep_for_resume() { return path_.keep_for_resume(); }
+    void offer_resume() { path_.offer_resume(PlayerPath::Clock::now()); }
     // The page lost the focus: the break of every key still held.
     void release_keys() { path_.focus_lost(); }
 

@@ -7,6 +7,7 @@
 // --page-fast and --page-stop R.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,8 +26,11 @@
 #include "host/session/runs.h"
 #include "host/session/session.h"
 #include "host/session/session_states.h"
+#include "host/state/saved_state.h"
+#include "host/state/slot_view.h"
 #include "host/state/state_error.h"
 #include "host/timeline/key_log.h"
+#include "host/timeline/slot_summary.h"
 #include "host/timeline/state_slots.h"
 #include "host/web/web_front_end.h"
 #include "host/web/web_time.h"
@@ -42,6 +46,8 @@ void page_trace_cut(double bytes);
 void page_state_saved(int slot, const std::uint8_t* state, int size, const char* keys);
 // An undone quick save left the slot empty again.
 void page_state_removed(int slot);
+// The state to go on from at the next visit, kept as the page goes out of sight.
+void page_resume_kept(const std::uint8_t* state, int size);
 }
 
 namespace host::web {
@@ -53,23 +59,25 @@ Session* session_running = nullptr;
 // The pads the page has told of since it last handed them over.
 std::vector<host::PadState> pads_read;
 
-// The quick-save slots: the page hands over what it kept (mrvosk_put_slot) and keeps every
-// new save.
+// A slot or the resume state as the page keeps it in IndexedDB: one state file that carries its
+// keys from power-on and its clock, as the window's slot files do, so that a visit with another
+// clock still loads it as the state it is. Throws RunError.
+StoredSlot kept_slot(const std::vector<std::uint8_t>& state, const KeyLog& keys) {
+    try {
+        return stored_state_file(state_with_keys(state, keys));
+    } catch (const StateError& error) {
+        throw RunError(std::string("cannot keep the state: ") + error.what());
+    }
+}
+
+// The quick-save slots and the state kept for the next visit: the page hands over what it kept
+// (mrvosk_put_slot, mrvosk_put_resume) and keeps every new save.
 class PageSlots final : public SlotStore {
   public:
     // The state carries its keys from power-on, as the window's slots do: downloaded and loaded
     // by another version of the program, it can be played again from power-on.
     void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        std::vector<std::uint8_t> with_keys;
-        try {
-            with_keys = state_with_keys(state, keys);
-        } catch (const StateError& error) {
-            throw RunError("cannot keep slot " + std::to_string(slot) + ": " + error.what());
-        }
-        slots_[slot] = {with_keys, keys};
-        const std::string script = key_script_lines(keys, 0, keys.size());
-        page_state_saved(slot, with_keys.data(), static_cast<int>(with_keys.size()),
-                         script.c_str());
+        keep(slot, kept_slot(state, keys));
     }
     std::optional<StoredSlot> load(int slot) override {
         const auto it = slots_.find(slot);
@@ -82,18 +90,45 @@ class PageSlots final : public SlotStore {
             page_state_removed(slot);
             return;
         }
-        slots_[slot] = *before;
-        const std::string script =
-            before->keys ? key_script_lines(*before->keys, 0, before->keys->size()) : "";
-        page_state_saved(slot, before->state.data(), static_cast<int>(before->state.size()),
-                         script.c_str());
+        // A state that knew no keys goes back as it was, knowing none.
+        keep(slot, before->keys ? kept_slot(before->state, *before->keys) : *before);
     }
     void put(int slot, StoredSlot stored) { slots_[slot] = std::move(stored); }
 
+    void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        const StoredSlot kept = kept_slot(state, keys);
+        page_resume_kept(kept.state.data(), static_cast<int>(kept.state.size()));
+    }
+    // What this visit started with; a state kept at a hide is for the next one.
+    std::optional<StoredSlot> load_resume() override { return resume_; }
+    bool resume_kept() override { return resume_.has_value(); }
+    void put_resume(StoredSlot stored) { resume_ = std::move(stored); }
+
   private:
+    void keep(int slot, StoredSlot stored) {
+        page_state_saved(slot, stored.state.data(), static_cast<int>(stored.state.size()), "");
+        slots_[slot] = std::move(stored);
+    }
+
     std::map<int, StoredSlot> slots_;
+    std::optional<StoredSlot> resume_;
 };
 PageSlots page_slots;
+
+// The last thumbnail the page asked for, as the canvas takes it.
+std::array<std::uint8_t, host::SlotView::kWidth * host::SlotView::kHeight * 4> thumbnail_pixels{};
+void thumbnail_rgba(const SlotView& view) {
+    for (int y = 0; y < SlotView::kHeight; ++y) {
+        for (int x = 0; x < SlotView::kWidth; ++x) {
+            const std::uint32_t p = view.pixel(x, y);
+            std::uint8_t* out = &thumbnail_pixels[(y * SlotView::kWidth + x) * 4];
+            out[0] = static_cast<std::uint8_t>(p >> 16);
+            out[1] = static_cast<std::uint8_t>(p >> 8);
+            out[2] = static_cast<std::uint8_t>(p);
+            out[3] = 0xFF;
+        }
+    }
+}
 
 // Before the thread goes back to the browser: the page gets the latest frame and trace lines.
 bool hand_over_to_page() {
@@ -156,6 +191,7 @@ int run_page(const PageOptions& page) {
     } forget;
     session.set_front_end(&web);
     session.set_run_ahead(options.run_ahead.value_or(0));
+    web.offer_resume();
     const int exit_code = session.run();
     web.show_final();
     page_finished(web.stopped() ? "stopped" : "ended", exit_code, "");
@@ -190,12 +226,18 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_set_run_ahead(int retraces) {
     host::web::session_running->set_run_ahead(retraces);
 }
 
-// A quick-save slot the page kept from an earlier visit (`keys`: the key script that led to it,
-// "" when the page has none).
+// A quick-save slot the page kept from an earlier visit: a state file with its keys and clock in
+// it, or (kept by an older page) a bare state with `keys`, the key script that led to it.
 EMSCRIPTEN_KEEPALIVE void mrvosk_put_slot(int slot, const std::uint8_t* state, int size,
                                           const char* keys) {
-    host::StoredSlot stored{std::vector<std::uint8_t>(state, state + size), std::nullopt};
-    if (keys != nullptr && keys[0] != '\0') {
+    std::vector<std::uint8_t> bytes(state, state + size);
+    host::StoredSlot stored{bytes, std::nullopt};
+    try {
+        stored = host::stored_state_file(std::move(bytes));
+    } catch (const host::StateError&) {
+        // Kept as it is: a quick load says why it cannot be loaded.
+    }
+    if (!stored.keys && keys != nullptr && keys[0] != '\0') {
         try {
             std::istringstream script{std::string(keys)};
             stored.keys = host::KeyLog::from_script(host::parse_key_script(script, "slot keys"));
@@ -204,6 +246,51 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_put_slot(int slot, const std::uint8_t* state, i
         }
     }
     host::web::page_slots.put(slot, std::move(stored));
+}
+
+// The state kept at the last visit's end (a state file with its keys and clock), offered at the
+// start and loaded by the resume key. 0 when it is no state this program loads.
+EMSCRIPTEN_KEEPALIVE int mrvosk_put_resume(const std::uint8_t* state, int size) {
+    try {
+        host::web::page_slots.put_resume(
+            host::stored_state_file(std::vector<std::uint8_t>(state, state + size)));
+        return 1;
+    } catch (const host::StateError&) {
+        return 0;
+    }
+}
+
+// The page goes out of sight (it may never come back): where the player is, kept for the next
+// visit through page_resume_kept. 0 when nothing was kept (no run, a rewind under way).
+EMSCRIPTEN_KEEPALIVE int mrvosk_keep_for_resume() {
+    return host::web::front_end != nullptr && host::web::front_end->keep_for_resume();
+}
+
+// What the page's list of slots shows of a slot's state, as JSON: its play time ("time") and,
+// when the save kept them, its level ("level") and thumbnail ("thumbnail": true, its pixels then
+// in mrvosk_slot_view_pixels()); {"unreadable": true} for bytes that are no state of this
+// program. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* mrvosk_slot_view(const std::uint8_t* state, int size) {
+    static std::string facts;
+    try {
+        const host::SavedState decoded =
+            host::decode_state(std::vector<std::uint8_t>(state, state + size));
+        facts = "{\"time\":\"" + host::play_time(decoded.retrace) + "\"";
+        if (decoded.view) {
+            host::web::thumbnail_rgba(*decoded.view);
+            facts += ",\"level\":\"" + host::level_name(decoded.view->level_number) +
+                     "\",\"thumbnail\":true";
+        }
+        facts += "}";
+    } catch (const host::StateError&) {
+        facts = "{\"unreadable\":true}";
+    }
+    return facts.c_str();
+}
+
+// The RGBA pixels of the last thumbnail mrvosk_slot_view gave, SlotView's size.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mrvosk_slot_view_pixels() {
+    return host::web::thumbnail_pixels.data();
 }
 
 // A state file the player brought: loaded at the next retrace, as a quick load.

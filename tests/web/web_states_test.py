@@ -4,6 +4,8 @@ is the native program's state of the same run byte for byte, a native state goes
 exactly as natively, and quick save, quick load and rewind by the page's keys (the slot kept in
 IndexedDB for the next visit) end on a recording that replays natively to the page's trace, a
 load ahead of a seek back or of the start included; a load during a pause shows its own frame.
+A reloaded page goes on from the retrace it was left at (unless resume is off), and the list of
+slots shows each slot's thumbnail, level and play time, or EMPTY.
 
     web_states_test.py MRVOSK WEB_DIR GOLDEN_DIR
 """
@@ -242,7 +244,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         """The state the page keeps for the slot in IndexedDB."""
         return b64decode(self.browser.execute_async_script("""
             const [slot, done] = arguments;
-            const opened = indexedDB.open('mrvosk-states', 1);
+            const opened = indexedDB.open('mrvosk-states');
             opened.onsuccess = () => {
               const got = opened.result.transaction('slots').objectStore('slots').get(slot);
               got.onsuccess = () => {
@@ -288,6 +290,173 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.replays_natively("older")
         with open(path, "rb") as f:
             self.assertEqual(f.read(), older)
+
+    def slot_views(self, slot):
+        """What each card of the slot shows (the panel's, the Time menu's)."""
+        return self.browser.execute_script(
+            "return [...document.querySelectorAll('.slot-card')]"
+            "  .filter((card) => card.querySelector('.slot-name').textContent === arguments[0])"
+            "  .map((card) => card.dataset.slotView);", f"Slot {slot}")
+
+    def thumbnail(self, slot):
+        """The RGB pixels of the slot's thumbnail in the panel."""
+        return bytes(self.browser.execute_script(
+            "const card = document.querySelector(`#slot-list [data-slot='${arguments[0]}']`);"
+            "const rgba = card.querySelector('canvas').getContext('2d')"
+            "  .getImageData(0, 0, 80, 50).data;"
+            "return [...rgba].filter((_, i) => i % 4 !== 3);", slot))
+
+    def shot_rgb(self):
+        """The picture shown, as RGB bytes row by row."""
+        return bytes(self.browser.execute_script(
+            "const canvas = document.getElementById('picture');"
+            "const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;"
+            "return [...rgba].filter((_, i) => i % 4 !== 3);"))
+
+    def test_the_slot_list_shows_a_save_and_empty_again_after_its_undo(self):
+        self.browser.get(self.base + "?time=1000&resume=0")
+        self.wait_for(lambda s: s["retrace"] >= 60)
+        self.press(Keys.SPACE)  # the title screen; the level screen stands until a key
+        self.wait_for(lambda s: s["retrace"] >= 400)
+        self.tap("F7")  # slot 3, which no other case saves to
+        self.assertEqual(self.slot_views(3), ["EMPTY", "EMPTY"])
+        self.tap("F2")
+        self.wait_for(lambda s: self.slot_views(3)[0] != "EMPTY", timeout=10)
+        saved_at = self.status()["retrace"]
+        views = self.slot_views(3)
+        self.assertEqual(views[0], views[1], "the panel and the Time menu differ")
+        played = views[0].rsplit(" ", 1)[1]
+        self.assertEqual(views[0], f"LEVEL 01 {played}")
+        minutes, seconds = played.split(":")
+        self.assertLessEqual(abs(int(minutes) * 60 + int(seconds) - saved_at / 70.086), 1.5)
+        # The level screen stands still: once the note is gone the picture is the one saved, and
+        # the thumbnail is every fourth pixel of every fourth row of it.
+        time.sleep(2.3)
+        picture = self.shot_rgb()
+        sampled = b"".join(picture[(y * 320 + x) * 3:(y * 320 + x) * 3 + 3]
+                           for y in range(0, 200, 4) for x in range(0, 320, 4))
+        self.assertEqual(self.thumbnail(3), sampled)
+        # Kept for the next visit, which shows it as soon as it starts.
+        self.browser.refresh()
+        self.wait_for(lambda s: s["state"] == "running")
+        self.assertEqual(self.slot_views(3), views)
+        self.assertEqual(self.thumbnail(3), sampled)
+        self.wait_for(lambda s: s["retrace"] >= 60)
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 700)  # seconds after the first save
+        self.tap("F7")
+        self.tap("F2")  # over the save kept from the last visit ...
+        self.wait_for(lambda s: self.slot_views(3)[0] != views[0], timeout=10)
+        self.tap("F1")  # ... and undone: the slot holds the last visit's again
+        self.wait_for(lambda s: self.slot_views(3) == views, timeout=10)
+        self.assertEqual(self.thumbnail(3), sampled)
+        # A save into an empty slot undone leaves it EMPTY, here and at the next visit.
+        self.tap("F8")
+        self.tap("F2")
+        self.wait_for(lambda s: self.slot_views(4)[0] != "EMPTY", timeout=10)
+        self.tap("F1")
+        self.wait_for(lambda s: self.slot_views(4) == ["EMPTY", "EMPTY"], timeout=10)
+        self.browser.refresh()
+        self.wait_for(lambda s: s["state"] == "running")
+        self.assertEqual(self.slot_views(4), ["EMPTY", "EMPTY"])
+        self.assertEqual(self.slot_views(3), views)
+
+    def paused_where_the_next_frame_differs(self):
+        """Walking, the picture moves every other retrace: frame advances until one retrace shows
+        what the one before did, so that the next one differs. The picture then shown."""
+        def shot():
+            # The host's notes are gone after two seconds.
+            time.sleep(2.3)
+            return self.browser.execute_script("return mrvosk.shot();")
+
+        saved = shot()
+        for _ in range(4):
+            self.tap("F10")
+            following = shot()
+            if following == saved:
+                break
+            saved = following
+        return saved, shot
+
+    def test_a_reloaded_page_goes_on_at_the_retrace_it_was_left_at(self):
+        self.browser.get(self.base + "?time=1000&trace=1&resume=1")
+        self.wait_for(lambda s: s["retrace"] >= 60)
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 200)
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 480)
+        self.at_once(("keydown", "KeyD"))
+        time.sleep(0.5)
+        self.tap("Pause")
+        time.sleep(0.3)
+        left, shot = self.paused_where_the_next_frame_differs()
+        left_at = self.status()["retrace"]
+        self.browser.refresh()  # hidden, then gone: where the player was is kept
+        self.wait_for(lambda s: s["state"] == "running" and s["retrace"] >= 5)
+        go_on = self.browser.find_element("id", "go-on")
+        self.assertTrue(go_on.is_displayed(), "the next visit offers nothing")
+        self.tap("Pause")
+        time.sleep(0.3)
+        go_on.click()  # the panel's button is End
+        resumed = shot()
+        self.assertEqual(self.status()["retrace"], left_at)
+        self.tap("F10")
+        after = shot()
+        self.tap("Pause")
+        self.press("w", 0.7)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        self.assertEqual(status["state"], "ended", status["error"])
+        self.assertEqual(resumed, left, "the page did not go on at the retrace it was left at")
+        self.assertNotEqual(after, resumed, "the retrace after shows the same: the check is void")
+        recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
+        self.assertIn(" down D\n", recorded, "the recording lacks the keys of the last visit")
+        self.replays_natively("resumed")
+
+    def kept_for_resume(self):
+        return self.browser.execute_async_script(
+            "const done = arguments[0];"
+            "const open = indexedDB.open('mrvosk-states');"
+            "open.onsuccess = () => {"
+            "  const get = open.result.transaction('resume').objectStore('resume').get('last');"
+            "  get.onsuccess = () => { done(get.result !== undefined); open.result.close(); };"
+            "};")
+
+    def test_resume_turned_off_keeps_and_offers_nothing(self):
+        self.browser.get(self.base + "?time=1000&resume=1")
+        self.wait_for(lambda s: s["retrace"] >= 60)
+        self.browser.get(self.base + "?time=1000&resume=1")  # the last page kept its state
+        self.wait_for(lambda s: s["retrace"] >= 30)
+        self.assertTrue(self.kept_for_resume())
+        # The control turns it off for this browser: what was kept goes at once.
+        resume = self.browser.find_element("id", "resume")
+        self.assertEqual(resume.get_attribute("aria-pressed"), "true")
+        self.browser.get(self.base + "?time=1000")
+        self.wait_for(lambda s: s["state"] == "running")
+        self.browser.find_element("id", "resume").click()
+        self.wait_for(lambda s: not self.kept_for_resume(), timeout=10)
+        self.assertFalse(self.browser.find_element("id", "go-on").is_displayed())
+        self.press(Keys.SPACE)
+        self.wait_for(lambda s: s["retrace"] >= 200)
+        self.browser.refresh()
+        self.wait_for(lambda s: s["state"] == "running" and s["retrace"] >= 30)
+        self.assertFalse(self.kept_for_resume(), "a page with resume off kept its state")
+        self.assertFalse(self.browser.find_element("id", "go-on").is_displayed())
+        self.assertEqual(self.browser.find_element("id", "resume").get_attribute("aria-pressed"),
+                         "false")
+        # End finds nothing: the machine goes on from power-on, nothing loaded.
+        self.tap("End")
+        time.sleep(0.5)
+        self.assertNotIn("down Space", self.browser.execute_script("return mrvosk.recordedKeys;"))
+        # On again for the other cases; resume=0 in the URL turns it off for one page only, and
+        # that page too removes what was kept.
+        self.browser.find_element("id", "resume").click()
+        self.browser.get(self.base + "?time=1000")
+        self.wait_for(lambda s: s["retrace"] >= 30)
+        self.browser.get(self.base + "?time=1000&resume=0")
+        self.wait_for(lambda s: s["state"] == "running")
+        self.wait_for(lambda s: not self.kept_for_resume(), timeout=10)
+        self.assertFalse(self.browser.find_element("id", "go-on").is_displayed())
 
     def test_a_load_during_a_pause_shows_the_frame_of_its_retrace(self):
         self.into_the_maze()

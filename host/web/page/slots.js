@@ -1,10 +1,13 @@
-// States: the quick-save slots kept in IndexedDB, a state file down and up, and the URL's state=
-// and save=. The program saves and loads (F2, F4, F5 to F8 choose the slot); the page keeps each
-// slot it saves in IndexedDB and hands them back to the next program it starts. A state file is
-// the same on every host: one downloaded here loads in the window, and the other way round.
+// States: the quick-save slots kept in IndexedDB and shown in the panel and the Time menu, a
+// state file down and up, and the URL's state= and save=. The program saves and loads (F2, F4, F5
+// to F8 choose the slot); the page keeps each slot it saves in IndexedDB and hands them back to
+// the next program it starts. A state file is the same on every host: one downloaded here loads
+// in the window, and the other way round. The state kept for the next visit (resume.js) has a
+// store of its own beside the slots', so that nothing a slot does can reach it.
 import { $, machine, running } from './machine.js';
 
 const SLOT_STORE = 'slots';
+export const RESUME_STORE = 'resume';
 const SAVED_STATE_FILE = '/mrvosk-saved.state';
 let lastSavedSlot = null;
 
@@ -34,23 +37,88 @@ export function savedStateFile() {
 function openSlots() {
   return new Promise((resolve) => {
     if (typeof indexedDB === 'undefined') return resolve(null);
-    const request = indexedDB.open('mrvosk-states', 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(SLOT_STORE);
+    const request = indexedDB.open('mrvosk-states', 2);
+    request.onupgradeneeded = () => {
+      for (const name of [SLOT_STORE, RESUME_STORE]) {
+        if (!request.result.objectStoreNames.contains(name)) request.result.createObjectStore(name);
+      }
+    };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => resolve(null);  // no storage: the slots last as long as the page
   });
 }
 const slotsOpened = openSlots();
 
-async function slotTransaction(mode, work) {
+// One request on one store. A write is committed at once: the page may be gone a moment later.
+export async function storeTransaction(name, mode, work) {
   const db = await slotsOpened;
   if (db === null) return null;
   return new Promise((resolve) => {
-    const store = db.transaction(SLOT_STORE, mode).objectStore(SLOT_STORE);
-    const request = work(store);
+    const transaction = db.transaction(name, mode);
+    const request = work(transaction.objectStore(name));
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => resolve(null);
+    if (mode === 'readwrite' && typeof transaction.commit === 'function') transaction.commit();
   });
+}
+const slotTransaction = (mode, work) => storeTransaction(SLOT_STORE, mode, work);
+
+// --- the slots as the page shows them ----------------------------------------------------------
+// Each slot's card (one in the panel, one in the touch controls' Time menu) shows its thumbnail,
+// its level and play time, or EMPTY. The facts come from the program, which reads them out of the
+// state as the window's note does.
+const THUMB_WIDTH = 80;
+const THUMB_HEIGHT = 50;
+const slotShown = new Map();  // slot: { caption, pixels (RGBA, or null) }; no entry: EMPTY
+const slotCards = [];
+
+function drawCard(card) {
+  const shown = slotShown.get(card.slot);
+  card.caption.textContent = shown === undefined ? 'EMPTY' : shown.caption;
+  card.button.classList.toggle('empty', shown === undefined);
+  card.button.dataset.slotView = card.caption.textContent;
+  const context = card.canvas.getContext('2d');
+  if (shown === undefined || shown.pixels === null) {
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, THUMB_WIDTH, THUMB_HEIGHT);
+    return;
+  }
+  context.putImageData(new ImageData(shown.pixels, THUMB_WIDTH, THUMB_HEIGHT), 0, 0);
+}
+
+// `button` becomes the card of `slot`: a small canvas, the slot's number and what it holds.
+export function slotCard(button, slot) {
+  button.classList.add('slot-card');
+  const canvas = document.createElement('canvas');
+  canvas.width = THUMB_WIDTH;
+  canvas.height = THUMB_HEIGHT;
+  const name = document.createElement('span');
+  name.className = 'slot-name';
+  name.textContent = `Slot ${slot}`;
+  const caption = document.createElement('span');
+  caption.className = 'slot-caption';
+  button.replaceChildren(canvas, name, caption);
+  const card = { slot, button, canvas, caption };
+  slotCards.push(card);
+  drawCard(card);
+}
+
+// What the slot shows from now on: the state's facts, or EMPTY for null.
+function showSlot(module, slot, state) {
+  if (state === null) {
+    slotShown.delete(slot);
+  } else {
+    const facts = JSON.parse(module.ccall('mrvosk_slot_view', 'string', ['array', 'number'],
+                                          [state, state.length]));
+    const caption = facts.unreadable ? 'UNREADABLE' : [facts.level, facts.time].filter(Boolean).join(' ');
+    let pixels = null;
+    if (facts.thumbnail) {
+      const at = module._mrvosk_slot_view_pixels();
+      pixels = new Uint8ClampedArray(module.HEAPU8.slice(at, at + THUMB_WIDTH * THUMB_HEIGHT * 4));
+    }
+    slotShown.set(slot, { caption, pixels });
+  }
+  for (const card of slotCards) if (card.slot === slot) drawCard(card);
 }
 
 // The program saved a slot: it is kept for the next machine, and can be downloaded.
@@ -58,6 +126,7 @@ export function stateSaved(slot, state, keys) {
   lastSavedSlot = slot;
   $('download-state').disabled = false;
   slotTransaction('readwrite', (store) => store.put({ state, keys }, slot));
+  showSlot(machine(), slot, state);
 }
 
 // An undone save left the slot empty again.
@@ -65,12 +134,15 @@ export function stateRemoved(slot) {
   if (lastSavedSlot === slot) lastSavedSlot = null;
   $('download-state').disabled = lastSavedSlot === null;
   slotTransaction('readwrite', (store) => store.delete(slot));
+  showSlot(machine(), slot, null);
 }
 
 export async function handOverSlots(module) {
   for (let slot = 1; slot <= 4; ++slot) {
     const kept = await slotTransaction('readonly', (store) => store.get(slot));
-    if (kept === null || kept === undefined) continue;
+    const there = kept !== null && kept !== undefined;
+    showSlot(module, slot, there ? kept.state : null);
+    if (!there) continue;
     module.ccall('mrvosk_put_slot', null, ['number', 'array', 'number', 'string'],
                  [slot, kept.state, kept.state.length, kept.keys]);
     lastSavedSlot = lastSavedSlot ?? slot;
@@ -91,13 +163,22 @@ async function downloadState() {
 $('download-state').addEventListener('click', downloadState);
 
 // The undo buttons are the keys (F3, F1): the program's one rule for them.
-function pressKey(code) {
+export function pressKey(code) {
   if (!running()) return;
   machine().ccall('mrvosk_key', 'number', ['string', 'number', 'number'], [code, 1, 0]);
   machine().ccall('mrvosk_key', 'number', ['string', 'number', 'number'], [code, 0, 0]);
 }
 $('undo-load').addEventListener('click', () => pressKey('F3'));
 $('undo-save').addEventListener('click', () => pressKey('F1'));
+// The panel's cards choose their slot, as F5 to F8 do.
+for (const button of document.querySelectorAll('#slot-list button')) {
+  const slot = Number(button.dataset.slot);
+  slotCard(button, slot);
+  button.addEventListener('click', () => {
+    pressKey(`F${4 + slot}`);
+    button.blur();  // the keys are the game's again
+  });
+}
 
 $('upload-state').addEventListener('click', () => $('state-file').click());
 $('state-file').addEventListener('change', async () => {

@@ -6,6 +6,7 @@ import { $, machine, running, setMachine, status } from './machine.js';
 import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
 import { handOverSlots, offer, readStateParameters, stateRemoved, stateSaved } from './slots.js';
 import { programLoaded, wasmInstantiator } from './program.js';
+import { handOverResume, resumeKept } from './resume.js';
 import { playSamples } from './sound.js';
 import './touch.js';
 
@@ -57,7 +58,9 @@ function readParameters() {
   if (page.trace) page.args.push('--trace', TRACE_DEVICE);
   page.args.push('--record', RECORD_FILE);
   readStateParameters(params, page);
-  if (params.get('fast') === '1') page.args.push('--page-fast');
+  const fast = params.get('fast') === '1';
+  if (fast) page.args.push('--page-fast');
+  page.live = page.keysPath === null && page.statePath === null && !fast;
   const ahead = readRunAhead(params);
   $('run-ahead').value = ahead;
   page.args.push('--run-ahead', ahead);
@@ -152,7 +155,10 @@ async function switchOn() {
     return;
   }
   const module = await createMrvosk({
-    page: { wait, present, audio: playSamples, finished, stateSaved, stateRemoved, traceCut, offer },
+    page: {
+      wait, present, audio: playSamples, finished, stateSaved, stateRemoved, traceCut, offer,
+      resumeKept,
+    },
     instantiateWasm: wasmInstantiator((error) => finished('failed', 1, `mrvosk: ${error.message}`)),
     preRun: [(started) => {
       started.FS.init(null, (c) => {
@@ -167,6 +173,7 @@ async function switchOn() {
   if (keys !== null) installKeys(module.FS, page.keysPath, keys);
   if (page.startState !== null) installKeys(module.FS, page.statePath, page.startState);
   await handOverSlots(module);
+  await handOverResume(module, page);
   if (page.trace) installTraceDevice(module.FS);
   status.state = 'running';
   module.callMain(page.args);

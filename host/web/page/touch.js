@@ -5,6 +5,7 @@ import { standStill } from './clock.js';
 import { buzz, holdControl, makeStick, whenFingerEnds } from './fingers.js';
 import { namedKey, releaseKeys, sendKey, whenGamepadPlays, whenKeysLetGo } from './keys.js';
 import { $ } from './machine.js';
+import { slotCard } from './slots.js';
 
 // One entry a control. `keys` are key-script names, held down while a finger is on the control;
 // a `stick` names its up, left, down and right; a `timelineKey` is one of the timeline's keys
@@ -26,13 +27,22 @@ const TOUCH_CONTROLS = [
       { keys: 'N', text: 'Ghost', label: 'Ghost: ghost mode on or off' },
     ],
   },
-  // The timeline's keys behind one button: rewind while held, quick save and load.
+  // The timeline's keys behind one button: rewind while held, quick save and load, going on
+  // from the last visit (while one is offered), and the four slots to choose from, each shown.
   {
-    side: 'buttons', text: 'Time', label: 'Time: rewind, quick save and load',
+    side: 'buttons', text: 'Time', label: 'Time: rewind, quick save and load', wide: true,
     menu: [
       { timelineKey: 'Backspace', text: 'Rewind', label: 'Rewind: back in time while held' },
       { timelineKey: 'F2', text: 'Save', label: 'Save: quick save' },
       { timelineKey: 'F4', text: 'Load', label: 'Load: quick load' },
+      {
+        timelineKey: 'End', text: 'Go on', resumeOffer: true,
+        label: 'Go on: from where the page was last closed',
+      },
+      ...[1, 2, 3, 4].map((n) => ({
+        timelineKey: `F${4 + n}`, slot: n, text: `Slot ${n}`,
+        label: `Slot ${n}: the one Save and Load use`,
+      })),
     ],
   },
   {
@@ -73,15 +83,20 @@ function makeButton(control, hooks) {
     button.addEventListener('pointerdown', buzz);
     button.addEventListener('click', control.action);
   }
+  if (control.slot !== undefined) slotCard(button, control.slot);
+  if (control.resumeOffer) {
+    button.dataset.resumeOffer = '';
+    button.hidden = true;
+  }
   return button;
 }
 
 // A small menu over the picture. The game stands still while it is open, and goes on for the
 // press of one of its controls, whose release closes it; its own last button closes it and sends
 // nothing.
-function makeMenu(question, controls, closeText) {
+function makeMenu(question, controls, closeText, wide = false) {
   const menu = document.createElement('div');
-  menu.className = 'touch-menu';
+  menu.className = wide ? 'touch-menu wide' : 'touch-menu';
   menu.setAttribute('role', 'dialog');
   menu.setAttribute('aria-label', question);
   menu.hidden = true;
@@ -108,7 +123,7 @@ function makeTouchControls() {
       sides[control.side].append(makeStick(control));
     } else if (control.menu !== undefined || control.confirm !== undefined) {
       const { menu, toggle } = control.menu !== undefined
-        ? makeMenu(control.label, control.menu, 'Back')
+        ? makeMenu(control.label, control.menu, 'Back', control.wide)
         : makeMenu(control.confirm.question, [control.confirm], 'Keep playing');
       const opener = makeButton({ ...control, action: toggle });
       opener.setAttribute('aria-haspopup', 'dialog');
