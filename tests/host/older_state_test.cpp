@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/errors.h"
 #include "host/input/key_script.h"
 #include "host/state/saved_state.h"
 #include "other_version.h"
@@ -145,7 +146,8 @@ TEST(OlderStates, AreOfferedAndRefusedWithOneLine) {
     };
     const std::vector<Case> cases = {
         {"--load-state " + quoted(older),
-         "cannot load state " + quoted(older) + ": state made by mrvosk 0.9.0; this is mrvosk " +
+         "cannot load state " + host::quoted_input(older) +
+             ": state made by mrvosk 0.9.0; this is mrvosk " +
              std::string(host::program_version()) +
              " (--replay-old-state plays it again from power-on through its keys, about "},
         {"--load-state " + quoted(keyless) + " --replay-old-state",
