@@ -56,14 +56,16 @@ start_run() {
         "$game" --headless --time 1000 --keys ../walk.keys --trace run.jsonl --wav run.wav \
             >run.out 2>run.err &
         game_pid=$!
-        sleep 1.5
+        # Until the run is well under way (its trace has reached the file), however long a
+        # loaded machine takes to start it.
+        for _ in $(seq 600); do [ "$(wc -l <run.jsonl 2>/dev/null || echo 0)" -gt 10 ] && break; sleep 0.1; done
         return
     fi
     HOME=$PWD XDG_CONFIG_HOME=$PWD/config SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 \
         --record run.keys --trace run.jsonl --wav run.wav >run.out 2>run.err &
     game_pid=$!
     local window=
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         window=$(xdotool search --name "Mr. Vosk" 2>/dev/null | head -1) && [ -n "$window" ] && break
         sleep 0.1
     done

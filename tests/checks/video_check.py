@@ -222,7 +222,15 @@ def a_signal_leaves_a_playable_clip():
     process = subprocess.Popen([MRVOSK, "--headless", "--time", "1000", "--keys", LONG_WALK,
                                 "--video", "stopped.mp4"], cwd=OUT, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True)
-    time.sleep(1.5)
+    # Once the clip is being written (its temporary is there) and a moment more, however long a
+    # loaded machine takes to get there.
+    deadline = time.monotonic() + 120
+    while not [f for f in os.listdir(OUT) if f.startswith("stopped.mp4.recording-")]:
+        if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
+            raise Failure(f"the run did not start its clip: {process.communicate()[1]}")
+        time.sleep(0.05)
+    time.sleep(0.5)
     process.send_signal(signal.SIGTERM)
     _, err = process.communicate(timeout=60)
     expect(process.returncode == 128 + signal.SIGTERM, f"exit {process.returncode}: {err}")

@@ -126,7 +126,7 @@ same_pixels "$out/native_341.png" "$out/native_342.png" && fail "retraces 341 an
 core_copies() {
     local most=0 count pid=""
     # RetroArch started with this run's configuration (not the timeout and xvfb-run around it).
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         [ -n "$pid" ] && break
         sleep 0.1
         for p in $(pgrep -f -- "--config=$out/rewind_run_ahead.cfg"); do

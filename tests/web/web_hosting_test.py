@@ -41,7 +41,7 @@ class PlainServer:
             [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port)],
             cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = f"http://127.0.0.1:{self.port}/"
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 60
         while True:
             try:
                 urllib.request.urlopen(self.url + "index.html", timeout=1).close()

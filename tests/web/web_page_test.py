@@ -245,7 +245,7 @@ class PageTest(PageWatching, unittest.TestCase):
         self.assertEqual(records[-1]["move_right"], 0, "the blur released D")
 
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
         prevented = self.browser.execute_script("return keyLog;")
         self.assertEqual({code for code, _ in prevented}, {"Space", "Digit1", "KeyD", "Escape"})
@@ -299,7 +299,7 @@ class PageTest(PageWatching, unittest.TestCase):
         # neither F9 nor Enter reaches the game.
         ActionChains(self.browser).key_down(Keys.F9).key_up(Keys.F9).perform()
         shot = self.page_shot()
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + self.PAGE_TIMEOUT_S
         while not [f for f in os.listdir(self.downloads) if f.endswith(".png")]:
             self.assertLess(time.monotonic(), deadline, "F9 saved no picture")
             time.sleep(0.05)
@@ -333,7 +333,7 @@ class PageTest(PageWatching, unittest.TestCase):
         ActionChains(self.browser).key_down(Keys.SHIFT).key_down(Keys.F9).key_up(Keys.F9) \
             .key_up(Keys.SHIFT).perform()
         self.assertEqual(button.get_attribute("aria-pressed"), "false")
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + self.PAGE_TIMEOUT_S
         clips = lambda: [f for f in os.listdir(self.downloads) if f.endswith(".webm")]
         while not clips():
             self.assertLess(time.monotonic(), deadline, "Record saved no clip")
@@ -381,7 +381,7 @@ class PageTest(PageWatching, unittest.TestCase):
         control.select_by_value("0")
         self.press("a", 0.3)
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
         self.assertGreater(len(passes()), 100)
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
@@ -424,7 +424,7 @@ class PageTest(PageWatching, unittest.TestCase):
         self.assertEqual(records[-1]["move_right"], 0, "and stops in the dead zone")
         button(0)  # A: a marker
         button(8)  # Back: Esc
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=20)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual((status["state"], status["exitCode"]), ("ended", 0))
 
         recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")

@@ -22,7 +22,8 @@ MRVOSK, WEB_DIR = sys.argv[1:3]
 del sys.argv[1:3]
 
 CALENDAR = 1000
-PAGE_TIMEOUT_S = 60
+# A bound for what a loaded machine takes, not a speed: nothing here is timed.
+PAGE_TIMEOUT_S = 120
 # A phone of today, held either way: CSS pixels, and three device pixels to each.
 ORIENTATIONS = {
     "portrait": {"width": 390, "height": 844, "angle": 0, "type": "portraitPrimary"},
@@ -465,16 +466,17 @@ class PhoneTest(unittest.TestCase):
         time.sleep(1.5)
         self.browser.close()
         self.browser.switch_to.window(page)
-        time.sleep(0.5)
+        self.wait_for(lambda: len(self.js("return seen")) >= 2, "the page shown again")
         seen = self.js("return seen")
         self.assertEqual([state for state, _, _ in seen], ["hidden", "visible"])
         (_, hidden_at, hidden_ms), (_, shown_at, shown_ms) = seen
         self.assertGreater(shown_ms - hidden_ms, 1000)
         self.assertLessEqual(shown_at - hidden_at, 2, "no retraces while hidden")
-        # On from where it stood at the machine's own pace: no jump to catch up.
+        # On from where it stood at the machine's own pace: no jump to catch up (a loaded
+        # machine plays slower, never faster).
+        self.wait_retrace(shown_at + 11)
         ran = self.retrace() - shown_at
         elapsed_s = self.js("return performance.now()") / 1000 - shown_ms / 1000
-        self.assertGreater(ran, 10)
         self.assertLess(ran, elapsed_s * 70.086 + 10)
         self.assertEqual(self.js("return mrvosk.sound"), "running")
 
@@ -510,10 +512,18 @@ class PhoneTest(unittest.TestCase):
         caches = lambda: self.browser.execute_async_script(
             "caches.keys().then(arguments[0])")
         self.wait_for(lambda: caches() == [cache], f"the cache {cache}")
-        # A new build: its worker takes over and the old build's copy goes.
-        with open(os.path.join(site, "sw.js"), "w") as f:
+        # A new build: its worker takes over and the old build's copy goes. The page asks for an
+        # update of its own when it loads, and an update asked for while another is under way is
+        # that one: so first the page's is waited for (it found this build), then the file is
+        # changed and an update asked for.
+        update = lambda: self.browser.execute_async_script(
+            "navigator.serviceWorker.getRegistration().then(r => r.update())"
+            ".then(() => arguments[0]('updated'), e => arguments[0](String(e)))")
+        self.assertEqual(update(), "updated")
+        with open(os.path.join(site, "sw.js.new"), "w") as f:
             f.write(worker.replace(cache, "mrvosk-0123456789abcdef"))
-        self.js("navigator.serviceWorker.getRegistration().then(r => r.update());")
+        os.replace(os.path.join(site, "sw.js.new"), os.path.join(site, "sw.js"))
+        self.assertEqual(update(), "updated")
         self.wait_for(lambda: caches() == ["mrvosk-0123456789abcdef"], "the new build's cache")
         self.wait_retrace(20)
         offline.stop()

@@ -124,7 +124,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.press("d", 0.6)
         self.press(Keys.F2)  # quick save, slot 1
         self.wait_for(lambda s: self.browser.execute_script(
-            "return !document.getElementById('download-state').disabled;"), timeout=10)
+            "return !document.getElementById('download-state').disabled;"))
         self.press("s", 0.6)
         self.press(Keys.F4)  # back to the save
         time.sleep(0.3)
@@ -137,7 +137,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.at_once(("keyup", "KeyW"))
         time.sleep(0.3)
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual(status["state"], "ended", status["error"])
         recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
         self.assertNotIn(" S\n", recorded, "the load dropped the keys after the save")
@@ -160,7 +160,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         # The slot outlives the page: a new visit finds it and can download it.
         self.browser.get(self.base + "?time=1000")
         self.wait_for(lambda s: self.browser.execute_script(
-            "return !document.getElementById('download-state').disabled;"), timeout=20)
+            "return !document.getElementById('download-state').disabled;"))
 
     def replays_natively(self, name, calendar="1000"):
         """The page's recording, replayed natively, writes exactly the page's trace."""
@@ -189,7 +189,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.press("d", 0.4)
         self.press(Keys.F2)
         self.wait_for(lambda s: self.browser.execute_script(
-            "return !document.getElementById('download-state').disabled;"), timeout=10)
+            "return !document.getElementById('download-state').disabled;"))
         # Back to the level screen, before the save, and the save loaded: the level's record and
         # the passes up to the save are in the trace, as in the replay of the recording.
         self.tap("BracketLeft")
@@ -204,7 +204,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         time.sleep(0.3)
         self.press("a", 0.4)
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual(status["state"], "ended", status["error"])
         self.replays_natively("ahead")
 
@@ -212,7 +212,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.into_the_maze()
         self.press(Keys.F2)
         self.wait_for(lambda s: self.browser.execute_script(
-            "return !document.getElementById('download-state').disabled;"), timeout=10)
+            "return !document.getElementById('download-state').disabled;"))
         self.press("s", 0.6)
         left = self.status()["retrace"]
         self.tap("F4")
@@ -224,7 +224,7 @@ class StatesTest(PageWatching, unittest.TestCase):
                       "the keys before the load are not back")
         self.press("a", 0.4)
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual(status["state"], "ended", status["error"])
         self.replays_natively("undone")
 
@@ -238,7 +238,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.browser.find_element("id", "state-file").send_keys(
             os.path.join(self.work, "bare.state"))
         self.wait_for(lambda s: "do not replay" in self.browser.execute_script(
-            "return mrvosk.recordedKeys;"), timeout=20)
+            "return mrvosk.recordedKeys;"))
 
     def slot_state(self, slot):
         """The state the page keeps for the slot in IndexedDB."""
@@ -259,7 +259,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.press("d", 0.4)
         self.press(Keys.F2)
         self.wait_for(lambda s: self.browser.execute_script(
-            "return !document.getElementById('download-state').disabled;"), timeout=10)
+            "return !document.getElementById('download-state').disabled;"))
         # The slot as a build of another version would have written it: the same sections (its
         # keys from power-on among them) under that version's name.
         state = self.slot_state(1)
@@ -273,18 +273,18 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.browser.execute_script("document.getElementById('state-file').hidden = false;")
         self.browser.find_element("id", "state-file").send_keys(path)
         prompt = self.browser.find_element("id", "replay-offer")
-        self.wait_for(lambda s: prompt.is_displayed(), timeout=10)
+        self.wait_for(lambda s: prompt.is_displayed())
         self.assertIn("ANOTHER VERSION'S", prompt.text)
         self.assertIn("OF PLAY", prompt.text)
         left = self.status()["retrace"]
         self.browser.find_element("id", "replay-offer-yes").click()
-        self.wait_for(lambda s: not prompt.is_displayed(), timeout=10)
+        self.wait_for(lambda s: not prompt.is_displayed())
         time.sleep(0.3)
         self.assertNotIn(" S\n", self.browser.execute_script("return mrvosk.recordedKeys;"),
                          "the replay did not take the game back to the slot's retrace")
         self.press("a", 0.4)
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual(status["state"], "ended", status["error"])
         # The game went on from the replay at the slot's retrace, as from the slot itself.
         self.replays_natively("older")
@@ -493,7 +493,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.tap("Pause")
         time.sleep(0.3)
         self.press(Keys.ESCAPE)
-        self.assertEqual(self.wait_for(lambda s: s["state"] != "running", timeout=30)["state"],
+        self.assertEqual(self.wait_for(lambda s: s["state"] != "running")["state"],
                          "ended")
         self.assertEqual(loaded, saved, "the frame shown after the load is not its retrace's")
         self.assertNotEqual(after, loaded, "the retrace after shows the same: the check is void")

@@ -9,9 +9,9 @@ set -euo pipefail
 source "$(dirname "$0")/window_check.sh" clip_check "$1" "$2"
 
 export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
-SDL_AUDIODRIVER=dummy "$game" --time 1000 >window.out 2>window.err &
+SDL_AUDIODRIVER=dummy "$game" --time 1000 --record window.keys >window.out 2>window.err &
 game_pid=$!
-for _ in $(seq 300); do xdotool search --name "Mr. Vosk" >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 1200); do xdotool search --name "Mr. Vosk" >/dev/null 2>&1 && break; sleep 0.1; done
 window=$(xdotool search --name "Mr. Vosk" | head -1)
 [ -n "$window" ] || fail "no window"
 ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
@@ -33,8 +33,10 @@ xdotool keydown --window "$window" d
 sleep 2
 xdotool keyup --window "$window" d
 t1=$(ticks)
+paused=$(date +%s.%N)
 tap Pause
 sleep 1.5
+resumed=$(date +%s.%N)
 tap Pause
 xdotool keydown --window "$window" s
 sleep 1
@@ -61,12 +63,19 @@ frames=$(probe v nb_read_frames)
 [ "$(probe v width,height,sample_aspect_ratio)" = "640,400,5:6" ] ||
     fail "picture $(probe v width,height,sample_aspect_ratio)"
 [ "$(probe a codec_name,sample_rate)" = "aac,48000" ] || fail "sound $(probe a codec_name,sample_rate)"
-# Every retrace time the recording ran is a frame, the pause's too (a frame or two either way
-# for when the keys went).
-wanted=$(echo "($stopped - $started) * 125875 / 1796" | bc)
-echo "frames: $frames for $(echo "$stopped - $started" | bc) s ($wanted retrace times)"
-[ "$frames" -ge $((wanted * 9 / 10)) ] && [ "$frames" -le $((wanted * 11 / 10)) ] ||
-    fail "$frames frames for $wanted retrace times"
+# Every retrace the window played while it recorded is a frame, and so is every retrace time of
+# the pause. The played ones are counted by the recording (from D pressed to S let go, the
+# F11 taps' few on either side aside); a machine under load plays fewer than the wall clock's,
+# dropping the time it lost, so the wall's count only bounds the whole from above.
+played=$(($(grep -m1 ' down D$' window.keys | cut -d' ' -f1) - 0))
+played=$(($(grep ' up S$' window.keys | tail -1 | cut -d' ' -f1) - played))
+paused_frames=$(echo "($resumed - $paused) * 125875 / 1796" | bc)
+wanted=$((played + paused_frames))
+wall=$(echo "($stopped - $started) * 125875 / 1796" | bc)
+echo "frames: $frames for $played retraces played and $paused_frames paused ($wall retrace times in $(echo "$stopped - $started" | bc) s)"
+[ "$frames" -ge $((wanted * 9 / 10)) ] && [ "$frames" -le $((wanted * 11 / 10 + 20)) ] ||
+    fail "$frames frames for $played retraces played and $paused_frames paused"
+[ "$frames" -le $((wall * 11 / 10)) ] || fail "$frames frames for $wall retrace times"
 # The mark is red in the top right corner; the clip's corner has none of it.
 red=$(ffmpeg -v error -i "$clip" -vf "crop=80:32:560:0,format=rgb24" -f rawvideo - |
     od -An -v -tu1 -w3 | awk '$1 > 160 && $2 < 90 && $3 < 90 { n++ } END { print n + 0 }')

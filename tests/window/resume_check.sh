@@ -17,7 +17,7 @@ start() { # NAME: a window session writing NAME.keys and NAME.jsonl
         >"$1.out" 2>"$1.err" &
     game_pid=$!
     window=
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         window=$(xdotool search --pid "$game_pid" --name "Mr. Vosk" 2>/dev/null | head -1) || true
         [ -n "$window" ] && break
         sleep 0.1
@@ -34,7 +34,7 @@ shot() { # NAME: the path of the screenshot F12 saves now in session NAME
     local before
     before=$(grep -c '^mrvosk: screenshot saved to ' "$1.err" || true)
     tap F12
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         [ "$(grep -c '^mrvosk: screenshot saved to ' "$1.err" || true)" -gt "$before" ] && break
         sleep 0.1
     done

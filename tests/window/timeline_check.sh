@@ -28,7 +28,7 @@ start() { # NAME ARGS...: a window session writing NAME.keys and NAME.jsonl
         --trace "$name.jsonl" "${window_options[@]}" "$@" >"$name.out" 2>"$name.err" &
     game_pid=$!
     window=
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         window=$(xdotool search --pid "$game_pid" --name "Mr. Vosk" 2>/dev/null | head -1) || true
         [ -n "$window" ] && break
         sleep 0.1
@@ -166,7 +166,8 @@ sleep 1.5
 tap F4 # the first window's slot 1
 sleep 0.5
 hold w 0.7
-sleep 0.3
+# Enough play after the load for the traces to show it.
+play_past other.keys $(($(grep -m1 ' down W$' other.keys | cut -d' ' -f1) + 60))
 tap Escape
 wait "$game_pid" || fail "the other session failed: $(cat other.err)"
 game_pid=
@@ -223,7 +224,7 @@ shot() { # the path of the screenshot F12 saves now
     local before
     before=$(shots | wc -l)
     tap F12
-    for _ in $(seq 50); do [ "$(shots | wc -l)" -gt "$before" ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ "$(shots | wc -l)" -gt "$before" ] && break; sleep 0.1; done
     shots | tail -1
 }
 start paused_load

@@ -7,6 +7,6 @@ display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$display_file"' EXIT
-for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
+for _ in $(seq 1200); do [ -s "$display_file" ] && break; sleep 0.05; done
 [ -s "$display_file" ] || { echo "with_xvfb: Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(cat "$display_file") "$@"
