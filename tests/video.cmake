@@ -9,7 +9,8 @@ vosk_external_tools(have_tools "The clip checks" ffmpeg ffprobe unshare)
 if(NOT have_tools)
     return()
 endif()
-foreach(case lossless_clip_is_the_shots_and_the_wav lossy_clips_keep_rate_aspect_and_picture
+foreach(case lossless_clip_is_the_shots_and_the_wav repeated_pictures_decode_as_the_encoders
+             lossy_clips_keep_rate_aspect_and_picture
              clip_starts_at_a_loaded_state a_signal_leaves_a_playable_clip
              a_full_disk_fails_cleanly)
     add_test(NAME video.${case}

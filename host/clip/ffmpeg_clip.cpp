@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -19,6 +20,7 @@
 #include "host/base/errors.h"
 #include "host/clip/clip_sink.h"
 #include "host/clip/clip_timing.h"
+#include "host/clip/h264_repeat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -141,9 +143,21 @@ void rgb_to_yuv420(const std::uint32_t* pixels, int width, int height, AVFrame* 
     }
 }
 
+// MRVOSK_CLIP_REPEATS=encode hands every frame to the encoder, a picture shown again too; a
+// test makes a clip both ways and requires the same pictures.
+bool repeats_by_hand() {
+    const char* how = std::getenv("MRVOSK_CLIP_REPEATS");
+    if (how == nullptr || std::string_view(how) == "skip") return true;
+    if (std::string_view(how) != "encode") {
+        throw UsageError("MRVOSK_CLIP_REPEATS: expected 'skip' or 'encode', got " +
+                         quoted_input(how));
+    }
+    return false;
+}
+
 class FfmpegClip final : public ClipSink {
   public:
-    FfmpegClip(const ClipRequest& request, const ContainerChoice& choice);
+    FfmpegClip(const ClipRequest& request, const ContainerChoice& choice, bool repeats_by_hand);
     ~FfmpegClip() override;
     FfmpegClip(const FfmpegClip&) = delete;
     FfmpegClip& operator=(const FfmpegClip&) = delete;
@@ -162,7 +176,9 @@ class FfmpegClip final : public ClipSink {
     void open_audio(const ContainerChoice& choice);
     AVCodecContext* open_encoder(const AVCodec* codec, AVStream*& stream,
                                  const std::vector<CodecOption>& options);
-    void fill_picture(const platform::Frame& frame);
+    void fill_picture(const platform::Frame& frame, bool unchanged);
+    // Writes the picture before once more without the encoder, if it can.
+    bool repeat_picture();
     void encode_samples(std::size_t count);
     void fill_audio_frame(const std::int16_t* samples, std::size_t count);
     // Sends a frame (null: the end) and writes every packet the encoder gives back.
@@ -191,6 +207,8 @@ class FfmpegClip final : public ClipSink {
     SwsContext* convert_ = nullptr;
     std::vector<std::uint32_t> enlarged_;
     decltype(platform::Frame::pixels) previous_{};
+    std::optional<H264Repeater> repeater_;
+    std::int64_t last_video_pts_ = -1;  // of the encoder's latest packet
 
     std::int64_t frames_ = 0;
     std::int64_t samples_sent_ = 0;
@@ -199,8 +217,11 @@ class FfmpegClip final : public ClipSink {
     std::vector<std::int16_t> pending_samples_;
 };
 
-FfmpegClip::FfmpegClip(const ClipRequest& request, const ContainerChoice& choice)
+FfmpegClip::FfmpegClip(const ClipRequest& request, const ContainerChoice& choice,
+                       bool repeats_by_hand)
     : path_(request.path), scale_(request.scale) {
+    if (repeats_by_hand && std::string_view(choice.video_codec).starts_with("libx264"))
+        repeater_.emplace();
     create_temporary();
     try {
         open_container(choice);
@@ -322,6 +343,8 @@ void FfmpegClip::open_video(const ContainerChoice& choice) {
     check(avcodec_open2(video_, codec, nullptr), "cannot start the video encoder");
     check(avcodec_parameters_from_context(video_stream_->codecpar, video_),
           "cannot describe the video");
+    if (repeater_ && video_->extradata != nullptr)
+        repeater_->saw({video_->extradata, static_cast<std::size_t>(video_->extradata_size)});
     video_stream_->time_base = video_->time_base;
     video_stream_->avg_frame_rate = video_->framerate;
     video_stream_->r_frame_rate = video_->framerate;
@@ -390,12 +413,11 @@ void FfmpegClip::open_audio(const ContainerChoice& choice) {
     check(av_frame_get_buffer(sound_, 0), "out of memory");
 }
 
-void FfmpegClip::fill_picture(const platform::Frame& frame) {
-    // make_writable keeps the picture (copying it when the encoder still holds it), and the game
-    // shows every picture for two retraces or more: one that has not changed is not converted
-    // again.
+void FfmpegClip::fill_picture(const platform::Frame& frame, bool unchanged) {
+    // make_writable keeps the picture (copying it when the encoder still holds it): one that has
+    // not changed is not converted again.
     check(av_frame_make_writable(picture_), "out of memory");
-    if (frames_ > 0 && frame.pixels == previous_) return;
+    if (unchanged) return;
     previous_ = frame.pixels;
     const std::uint32_t* source = frame.pixels.data();
     const int width = video_->width;
@@ -428,9 +450,30 @@ void FfmpegClip::fill_picture(const platform::Frame& frame) {
 
 void FfmpegClip::add_frame(const platform::Frame& frame) {
     if (failure_) fail(*failure_);
-    fill_picture(frame);
+    // The game shows every picture for two retraces or more.
+    const bool unchanged = frames_ > 0 && frame.pixels == previous_;
+    if (unchanged && repeat_picture()) {
+        ++frames_;
+        return;
+    }
+    fill_picture(frame, unchanged);
     picture_->pts = frames_++;
     encode(video_, video_stream_, picture_);
+}
+
+bool FfmpegClip::repeat_picture() {
+    // Only right after the encoder's own picture: one it still held back would come after ours.
+    if (!repeater_ || last_video_pts_ != frames_ - 1) return false;
+    const std::vector<std::uint8_t> nal = repeater_->repeat();
+    if (nal.empty()) return false;
+    check(av_new_packet(packet_, static_cast<int>(nal.size())), "out of memory");
+    std::memcpy(packet_->data, nal.data(), nal.size());
+    packet_->pts = packet_->dts = frames_;
+    packet_->duration = 1;
+    av_packet_rescale_ts(packet_, video_->time_base, video_stream_->time_base);
+    packet_->stream_index = video_stream_->index;
+    check(av_interleaved_write_frame(format_, packet_), "cannot write");
+    return true;
 }
 
 void FfmpegClip::add_samples(std::span<const std::int16_t> samples) {
@@ -466,6 +509,10 @@ void FfmpegClip::encode(AVCodecContext* encoder, AVStream* stream, AVFrame* fram
         const int received = avcodec_receive_packet(encoder, packet_);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         check(received, "cannot encode");
+        if (encoder == video_) {
+            last_video_pts_ = packet_->pts;
+            if (repeater_) repeater_->saw({packet_->data, static_cast<std::size_t>(packet_->size)});
+        }
         av_packet_rescale_ts(packet_, encoder->time_base, stream->time_base);
         packet_->stream_index = stream->index;
         check(av_interleaved_write_frame(format_, packet_), "cannot write");
@@ -550,5 +597,5 @@ extern "C" __attribute__((visibility("default"))) host::ClipSink* mrvosk_open_cl
     const host::ContainerChoice& choice = host::choice_for(request.path);
     // Every failure is one line of ours; the libraries' own chatter (x264's statistics) stays out.
     av_log_set_level(AV_LOG_QUIET);
-    return new host::FfmpegClip(request, choice);
+    return new host::FfmpegClip(request, choice, host::repeats_by_hand());
 }

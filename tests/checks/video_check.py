@@ -149,6 +149,39 @@ def lossless_clip_is_the_shots_and_the_wav():
            f"the tune of retrace {started} starts at sample {onset}, its frame at {float(at):.2f}")
 
 
+def h264_pictures(name):
+    """The NAL unit headers of a clip's video, one for each picture's first slice."""
+    data = subprocess.run(["ffmpeg", "-v", "error", "-i", path(name), "-map", "0:v", "-c:v", "copy",
+                           "-bsf:v", "h264_mp4toannexb", "-f", "h264", "-"], check=True,
+                          capture_output=True).stdout
+    headers = [data[m.end()] for m in re.finditer(b"\x00\x00\x01", data) if m.end() < len(data)]
+    return [h for h in headers if h & 0x1F in (1, 5)]
+
+
+def repeated_pictures_decode_as_the_encoders():
+    # The same run twice: a picture shown again is written by hand (as a picture of skipped
+    # blocks the decoder keeps as no reference), or handed to the encoder as any other.
+    common = ["--headless", "--time", "1228", "--keys", KEYS, "--max-retraces", "420"]
+    run(common + ["--video", "by_hand.mkv"], expect_code=1)
+    run(common + ["--video", "encoded.mkv"], expect_code=1,
+        env=dict(os.environ, MRVOSK_CLIP_REPEATS="encode"))
+    by_hand, encoded = frames_rgb("by_hand.mkv"), frames_rgb("encoded.mkv")
+    expect(len(by_hand) == len(encoded) == 420,
+           f"{len(by_hand)} and {len(encoded)} frames for 420 retraces")
+    for k, (a, b) in enumerate(zip(by_hand, encoded)):
+        expect(a == b, f"frame {k} differs between the clip with repeats by hand and the encoder's")
+    expect(sound_s16("by_hand.mkv") == sound_s16("encoded.mkv"), "the two clips' sound differs")
+    # The title and the LEVEL screen stand still, and in play each picture shows twice.
+    repeats = sum(1 for h in h264_pictures("by_hand.mkv") if h >> 5 == 0)
+    expect(repeats > 420 // 3, f"only {repeats} of 420 pictures were repeats written by hand")
+    expect(all(h >> 5 != 0 for h in h264_pictures("encoded.mkv")),
+           "MRVOSK_CLIP_REPEATS=encode still wrote repeats by hand")
+    bad = run(common + ["--video", "bad.mkv"], expect_code=2,
+              env=dict(os.environ, MRVOSK_CLIP_REPEATS="sometimes"))
+    expect("MRVOSK_CLIP_REPEATS" in bad and not os.path.exists(path("bad.mkv")),
+           f"an unknown MRVOSK_CLIP_REPEATS gave {bad.strip()!r}")
+
+
 def lossy_clips_keep_rate_aspect_and_picture():
     # The run stops at the retrace limit, a failed run: the clip is whole all the same.
     retraces = 400
@@ -265,6 +298,7 @@ def a_full_disk_fails_cleanly():
 
 
 CASES = {f.__name__: f for f in [lossless_clip_is_the_shots_and_the_wav,
+                                 repeated_pictures_decode_as_the_encoders,
                                  lossy_clips_keep_rate_aspect_and_picture,
                                  clip_starts_at_a_loaded_state,
                                  a_signal_leaves_a_playable_clip,
