@@ -47,6 +47,13 @@ struct CodecOption {
 // misses is coded afresh. It makes the lossless clip a third of the size and both a little
 // faster, since fewer bits are written. Matroska's CRC of every cluster is left out: a clip is
 // synced and renamed into place whole, and the checksum cost more than the muxer's own work.
+//
+// The .mp4 is coded so that a picture shown again can be written by hand (h264_repeat.h): CAVLC,
+// no B pictures, no weighted prediction, and the input's rate taken as constant, so x264 holds
+// no frame back. Half the frames then cost nothing, which more than pays for CAVLC's extra bits;
+// a repeat cannot refine the picture before as x264's second pass over it did, so the quality is
+// CRF 10 rather than 12, which keeps the PSNR the clip had (41.8 dB against the lossless clip at
+// --video-scale 2).
 struct ContainerChoice {
     std::string_view extension;
     const char* muxer;
@@ -73,7 +80,9 @@ const std::vector<ContainerChoice>& container_choices() {
          {},
          "libx264",
          AV_PIX_FMT_YUV420P,
-         {{"preset", "superfast"}, {"crf", "12"}, {"x264-params", "me=umh"}},
+         {{"preset", "superfast"},
+          {"crf", "10"},
+          {"x264-params", "me=umh:cabac=0:bframes=0:weightp=0:force-cfr=1"}},
          "aac",
          128'000},
         {".webm",
