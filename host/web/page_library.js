@@ -10,8 +10,12 @@ mergeInto(LibraryManager.library, {
       Module.page.wait(ms, wakeUp);
     });
   },
-  page_present: function(rgba, retrace, dueMs) {
-    Module.page.present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null, retrace, dueMs);
+  page_present: function(rgba, layer, retrace, dueMs) {
+    const pixels = (at) => (at ? HEAPU8.subarray(at, at + 320 * 200 * 4) : null);
+    Module.page.present(pixels(rgba), pixels(layer), retrace, dueMs);
+  },
+  page_overlay_shown: function(on) {
+    Module.page.overlayShown(on !== 0);
   },
   page_audio: function(samples, count) {
     Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));

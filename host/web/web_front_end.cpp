@@ -6,7 +6,11 @@
 
 extern "C" {
 // page_library.js
-void page_present(const std::uint8_t* rgba, double retrace, double due_ms);
+// `layer`: the overlay's (to_overlay_layer), null while it is off.
+void page_present(const std::uint8_t* rgba, const std::uint8_t* layer, double retrace,
+                  double due_ms);
+// The overlay went on or off (Insert): the page's button follows.
+void page_overlay_shown(int on);
 void page_audio(const std::int16_t* samples, int count);
 void page_wait(double ms);
 // The timeline offers to replay another version's state ("" once it no longer does).
@@ -22,6 +26,18 @@ void to_rgba(const platform::Frame& frame, RgbaFrame& out) {
         out[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
         out[i * 4 + 2] = static_cast<std::uint8_t>(p);
         out[i * 4 + 3] = 0xFF;
+    }
+}
+
+void to_overlay_layer(const platform::Frame& picture, const platform::Frame& overlaid,
+                      RgbaFrame& out) {
+    for (std::size_t i = 0; i < overlaid.pixels.size(); ++i) {
+        const std::uint32_t p = overlaid.pixels[i];
+        const bool drawn = p != picture.pixels[i];
+        out[i * 4 + 0] = drawn ? static_cast<std::uint8_t>(p >> 16) : 0;
+        out[i * 4 + 1] = drawn ? static_cast<std::uint8_t>(p >> 8) : 0;
+        out[i * 4 + 2] = drawn ? static_cast<std::uint8_t>(p) : 0;
+        out[i * 4 + 3] = drawn ? 0xFF : 0;
     }
 }
 
@@ -75,10 +91,31 @@ void WebFrontEnd::tell_offer() {
     page_offer(offer_told_.c_str());
 }
 
-void WebFrontEnd::show_picture(const platform::Frame& frame) {
+void WebFrontEnd::set_overlay(bool on) {
+    path_.set_overlay(on);
+    overlay_told_ = on;
+}
+
+void WebFrontEnd::tell_overlay() {
+    if (path_.overlay_on() == overlay_told_) return;
+    overlay_told_ = path_.overlay_on();
+    page_overlay_shown(overlay_told_ ? 1 : 0);
+}
+
+void WebFrontEnd::hand_over(const platform::Frame& picture, std::uint64_t ahead, double due_ms) {
+    to_rgba(picture, rgba_);
+    const std::uint8_t* layer = nullptr;
+    if (path_.overlay_on()) {
+        to_overlay_layer(picture, path_.overlaid(picture, ahead), layer_);
+        layer = layer_.data();
+    }
+    page_present(rgba_.data(), layer, static_cast<double>(pc_.retraces()), due_ms);
+}
+
+void WebFrontEnd::show_picture(const platform::Frame& frame, std::uint64_t ahead) {
     tell_offer();
-    to_rgba(path_.picture(frame, Clock::now()), rgba_);
-    page_present(rgba_.data(), static_cast<double>(pc_.retraces()), 0.0);
+    tell_overlay();
+    hand_over(path_.picture(frame, Clock::now()), ahead, 0.0);
     shown_version_ = ~std::uint64_t{0};  // the machine's own frame goes again afterwards
 }
 
@@ -95,12 +132,13 @@ double WebFrontEnd::hold_step() {
         case PlayerPath::StandStep::Kind::go_on:
             return -1.0;
         case PlayerPath::StandStep::Kind::rewind_frame:
-            show_picture(step.frame != nullptr ? *step.frame : pc_.last_frame());
+            show_picture(step.frame != nullptr ? *step.frame : pc_.last_frame(), 0);
             return kFrameMs;
         case PlayerPath::StandStep::Kind::paused:
             break;
     }
-    show_picture(picture_now(pc_.last_frame()));
+    const platform::Frame& frame = picture_now(pc_.last_frame());
+    show_picture(frame, picture_ahead());
     return kPausedWakeMs;
 }
 
@@ -157,12 +195,6 @@ bool WebFrontEnd::wants_frame(std::uint64_t retrace) {
     return wanted;
 }
 
-// With the timeline's notes on it, as the window shows it.
-const RgbaFrame& WebFrontEnd::latest_rgba() {
-    to_rgba(path_.picture(picture_now(pc_.last_frame()), Clock::now()), rgba_);
-    return rgba_;
-}
-
 bool WebFrontEnd::show_latest() {
     if (composed_retrace_ != pc_.retraces()) {
         frame_requested_ = true;
@@ -170,22 +202,29 @@ bool WebFrontEnd::show_latest() {
     }
     frame_requested_ = false;
     tell_offer();
-    // A picture with the timeline's notes on it is new every time.
+    tell_overlay();
+    // A picture with the timeline's notes or the overlay on it is new every time.
     const platform::Frame& frame = picture_now(pc_.last_frame());
-    const bool overlaid = &path_.picture(frame, Clock::now()) != &frame;
-    const bool changed = overlaid || &frame != shown_frame_ || frame.version != shown_version_;
-    shown_version_ = overlaid ? ~std::uint64_t{0} : frame.version;
+    const platform::Frame& picture = path_.picture(frame, Clock::now());
+    const bool drawn_on = &picture != &frame || path_.overlay_on();
+    const bool changed = drawn_on || &frame != shown_frame_ || frame.version != shown_version_;
+    shown_version_ = drawn_on ? ~std::uint64_t{0} : frame.version;
     shown_frame_ = &frame;
     const double due_ms =
         paced_ ? time_.wall_ms_at(platform::timeline::retrace_start(pc_.retraces())) : 0.0;
-    page_present(changed ? latest_rgba().data() : nullptr, static_cast<double>(pc_.retraces()),
-                 due_ms);
+    if (changed) {
+        hand_over(picture, picture_ahead(), due_ms);
+    } else {
+        page_present(nullptr, nullptr, static_cast<double>(pc_.retraces()), due_ms);
+    }
     return true;
 }
 
+// With the timeline's notes on it, as the window shows it.
 void WebFrontEnd::show_final() {
     if (show_latest()) return;
-    page_present(latest_rgba().data(), static_cast<double>(pc_.retraces()), 0.0);
+    const platform::Frame& frame = picture_now(pc_.last_frame());
+    hand_over(path_.picture(frame, Clock::now()), picture_ahead(), 0.0);
 }
 
 }  // namespace host::web

@@ -27,6 +27,11 @@ using RgbaFrame = std::array<std::uint8_t, platform::Frame::kWidth * platform::F
 
 // The canvas takes RGBA; the alpha channel is always opaque, so the picture is exactly the RGB.
 void to_rgba(const platform::Frame& frame, RgbaFrame& out);
+// The overlay (the frame counter and the keys held) as a layer of its own over the picture: the
+// pixels `overlaid` changed from `picture` opaque, every other one clear. The page shows it on a
+// canvas over the picture's, so that the picture saved (F9) and recorded (Record) has none of it.
+void to_overlay_layer(const platform::Frame& picture, const platform::Frame& overlaid,
+                      RgbaFrame& out);
 
 class WebFrontEnd final : public FrontEnd {
   public:
@@ -63,6 +68,8 @@ class WebFrontEnd final : public FrontEnd {
     void offer_resume() { path_.offer_resume(PlayerPath::Clock::now()); }
     // The page lost the focus: the break of every key still held.
     void release_keys() { path_.focus_lost(); }
+    // The frame counter and the keys held over the picture (overlay=1, the Overlay button).
+    void set_overlay(bool on);
 
     // Hands the latest frame to the page (its pixels only if they changed since the page last got
     // them, and when it is due; unpaced, at once). False, and nothing handed over, when the last
@@ -71,7 +78,6 @@ class WebFrontEnd final : public FrontEnd {
     // At the end of the run: the last frame composed, and the last retrace's number. (Unpaced,
     // the game's last retraces, on its way out, are not composed.)
     void show_final();
-    const RgbaFrame& latest_rgba();
 
     bool stopped() const { return stopped_; }
 
@@ -87,7 +93,12 @@ class WebFrontEnd final : public FrontEnd {
     // The player's pause and rewind: the machine stands still at its next wait while the page
     // shows frames (PageTime's hold); what to wait, or a negative number to go on.
     double hold_step();
-    void show_picture(const platform::Frame& frame);
+    // `ahead`: the retraces the frame is ahead of the game's (run-ahead).
+    void show_picture(const platform::Frame& frame, std::uint64_t ahead);
+    // The host's picture to the page, with the overlay's layer when it is on.
+    void hand_over(const platform::Frame& picture, std::uint64_t ahead, double due_ms);
+    // The page's Overlay button follows Insert.
+    void tell_overlay();
     // The page shows its prompt while the timeline offers a replay (TimelineHost::offer).
     void tell_offer();
 
@@ -101,6 +112,8 @@ class WebFrontEnd final : public FrontEnd {
     SpeakerSynth synth_;
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};
+    RgbaFrame layer_{};
+    bool overlay_told_ = false;
     std::uint64_t composed_retrace_ = 0;
     bool frame_requested_ = false;
     std::string offer_told_;

@@ -192,6 +192,7 @@ int run_page(const PageOptions& page) {
     session.set_front_end(&web);
     session.set_run_ahead(options.run_ahead.value_or(0));
     web.offer_resume();
+    web.set_overlay(options.overlay);
     const int exit_code = session.run();
     web.show_final();
     page_finished(web.stopped() ? "stopped" : "ended", exit_code, "");
@@ -224,6 +225,11 @@ EMSCRIPTEN_KEEPALIVE void mrvosk_set_run_ahead(int retraces) {
         return;
     }
     host::web::session_running->set_run_ahead(retraces);
+}
+
+// The page's Overlay button: the frame counter and the keys held, on (1) or off (0).
+EMSCRIPTEN_KEEPALIVE void mrvosk_set_overlay(int on) {
+    if (host::web::front_end != nullptr) host::web::front_end->set_overlay(on != 0);
 }
 
 // A quick-save slot the page kept from an earlier visit: a state file with its keys and clock in

@@ -388,6 +388,58 @@ class PageTest(PageWatching, unittest.TestCase):
         self.assertIn(" up S\n", recorded)
         self.assert_replays_natively(recorded, "run-ahead", 1000)
 
+    # --- the overlay ----------------------------------------------------------------------------
+
+    def overlay_drawn(self):
+        """The pixels the overlay's canvas shows, and the lowest row they reach."""
+        return self.browser.execute_script("""
+            // Read through a copy: many reads of the page's own canvas make Chromium warn.
+            const copy = document.createElement('canvas');
+            copy.width = 320;
+            copy.height = 200;
+            const context = copy.getContext('2d', { willReadFrequently: true });
+            context.drawImage(document.getElementById('overlay-layer'), 0, 0);
+            const data = context.getImageData(0, 0, 320, 200).data;
+            let count = 0, lowest = -1;
+            for (let i = 3; i < data.length; i += 4) {
+              if (data[i] !== 0) { ++count; lowest = Math.floor(i / 4 / 320); }
+            }
+            return [count, lowest];""")
+
+    def test_the_overlay_shows_when_asked_and_is_never_in_the_picture_saved(self):
+        overlay = lambda: self.browser.find_element(By.ID, "overlay")  # the page's of now
+        drawn = lambda: self.wait_for(lambda s: self.overlay_drawn()[0] > 500)
+        gone = lambda: self.wait_for(lambda s: self.overlay_drawn()[0] == 0)
+        # Off by default; overlay=1 shows it over the same frame, which the picture saved keeps
+        # without it. The counter sits in the status bar's bottom rows.
+        query = "?time=1000&keys=scripts/walk_and_pan.keys&fast=1&stop=300"
+        self.open(query)
+        self.browser.execute_script("localStorage.removeItem('mrvosk-overlay');")
+        self.run_to_end(query)
+        time.sleep(0.3)  # a frame of the page's, to draw the last picture
+        self.assertEqual(self.overlay_drawn()[0], 0, "off by default")
+        self.assertEqual(overlay().get_attribute("aria-pressed"), "false")
+        plain = self.page_shot()
+        self.run_to_end(query + "&overlay=1")
+        drawn()
+        self.assertGreaterEqual(self.overlay_drawn()[1], 188, "the counter in the status bar")
+        self.assertEqual(overlay().get_attribute("aria-pressed"), "true")
+        self.assertEqual(self.page_shot(), plain, "the overlay is in the picture saved")
+
+        # In live play Insert shows it and the button follows; the button hides it again. Neither
+        # reaches the game.
+        self.open("?time=1000")
+        self.wait_for(lambda s: s["retrace"] >= 40)
+        self.press(Keys.INSERT)
+        drawn()
+        self.wait_for(lambda s: overlay().get_attribute("aria-pressed") == "true")
+        overlay().click()
+        gone()
+        self.assertEqual(overlay().get_attribute("aria-pressed"), "false")
+        recorded = self.browser.execute_script("return window.mrvosk.recordedKeys;")
+        self.assertEqual([line for line in recorded.splitlines() if not line.startswith("#")],
+                         [], "Insert reached the game")
+
     # --- bad input ----------------------------------------------------------------------------
 
     # --- a gamepad through the Gamepad API ---------------------------------------------------

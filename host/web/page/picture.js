@@ -17,6 +17,21 @@ export function onShown(listener) {
   shownListeners.push(listener);
 }
 const frame = context.createImageData(WIDTH, HEIGHT);
+// The overlay (the frame counter and the keys held) on a canvas of its own over the picture's,
+// shown with the picture it was drawn for: a saved picture and a clip copy the picture's only.
+const layerCanvas = $('overlay-layer');
+const layerContext = layerCanvas.getContext('2d');
+const layerFrame = layerContext.createImageData(WIDTH, HEIGHT);
+let layerShown = false;
+function showLayer(layer) {
+  if (layer !== null) {
+    layerFrame.data.set(layer);
+    layerContext.putImageData(layerFrame, 0, 0);
+  } else if (layerShown) {
+    layerContext.clearRect(0, 0, WIDTH, HEIGHT);
+  }
+  layerShown = layer !== null;
+}
 // The newest picture the program handed over (which may not be on the screen yet).
 const latest = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
 let frameShown = false;
@@ -35,7 +50,7 @@ export function pngOfFrame() {
 // machine's 35 pictures a second then land on a 60 Hz display one or two frames apart, never
 // three, whenever within the lead the timers wake the machine. Unpaced (due 0), the newest goes
 // up at the next frame.
-const pictures = [];  // {pixels, due}, oldest first
+const pictures = [];  // {pixels, layer, due}, oldest first
 const PICTURES_WAITING_MOST = 4;
 const spare = [];
 let drawPending = false;
@@ -66,8 +81,9 @@ function draw(time) {
   if (due >= 0) {
     frame.data.set(pictures[due].pixels);
     context.putImageData(frame, 0, 0);
+    showLayer(pictures[due].layer);
     for (const listener of shownListeners) listener();
-    for (const shown of pictures.splice(0, due + 1)) spare.push(shown.pixels);
+    for (const shown of pictures.splice(0, due + 1)) forget(shown);
   }
   if (pictures.length > 0) requestDraw();
 }
@@ -86,15 +102,23 @@ function requestDraw() {
   drawPending = true;
   requestAnimationFrame(draw);
 }
-export function present(rgba, retrace, dueMs) {
+function copied(rgba) {
+  const pixels = spare.pop() || new Uint8ClampedArray(WIDTH * HEIGHT * 4);
+  pixels.set(rgba);
+  return pixels;
+}
+function forget(picture) {
+  spare.push(picture.pixels);
+  if (picture.layer !== null) spare.push(picture.layer);
+}
+// `layer`: the overlay's pixels for this picture, or null while it is off.
+export function present(rgba, layer, retrace, dueMs) {
   if (rgba !== null) {
     latest.set(rgba);
-    const pixels = spare.pop() || new Uint8ClampedArray(WIDTH * HEIGHT * 4);
-    pixels.set(rgba);
-    pictures.push({ pixels, due: dueMs || -Infinity });
+    pictures.push({ pixels: copied(rgba), layer: layer && copied(layer), due: dueMs || -Infinity });
     if (dueMs) followLateness(dueMs);
     // A display that shows no frames (a window behind others) lets none go: keep the newest.
-    while (pictures.length > PICTURES_WAITING_MOST) spare.push(pictures.shift().pixels);
+    while (pictures.length > PICTURES_WAITING_MOST) forget(pictures.shift());
     frameShown = true;
     requestDraw();
   }
@@ -111,6 +135,8 @@ const textScreen = $('text-screen');
 export function clearPicture() {
   textScreen.hidden = true;
   canvas.hidden = false;
+  layerCanvas.hidden = false;
+  showLayer(null);
   context.fillStyle = '#000';
   context.fillRect(0, 0, WIDTH, HEIGHT);
   latest.fill(0);
@@ -123,6 +149,7 @@ export function showTextScreen(text) {
   textScreen.textContent = text;
   textScreen.hidden = false;
   canvas.hidden = true;
+  layerCanvas.hidden = true;
 }
 
 // --- the box --------------------------------------------------------------------------------

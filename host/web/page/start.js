@@ -46,6 +46,41 @@ $('run-ahead').addEventListener('change', () => {
   $('run-ahead').blur();  // the keys are the game's again
 });
 
+// --- the overlay ----------------------------------------------------------------------------
+// The frame counter and the keys held over the picture: overlay=1 (or 0) in the URL, or the
+// Overlay button, whose choice this browser keeps; Insert shows and hides it too, and the button
+// follows. Off until asked for.
+const OVERLAY_SETTING = 'mrvosk-overlay';
+function keptOverlay() {
+  try {
+    return localStorage.getItem(OVERLAY_SETTING) === 'on';
+  } catch (error) {
+    return false;  // storage switched off
+  }
+}
+function readOverlay(params) {
+  if (!params.has('overlay')) return keptOverlay();
+  const overlay = params.get('overlay');
+  if (overlay !== '0' && overlay !== '1') {
+    throw new Error(`overlay=: expected 0 or 1, got '${overlay}'`);
+  }
+  return overlay === '1';
+}
+function overlayShown(on) {
+  $('overlay').setAttribute('aria-pressed', String(on));
+}
+$('overlay').addEventListener('click', () => {
+  const on = $('overlay').getAttribute('aria-pressed') !== 'true';
+  try {
+    localStorage.setItem(OVERLAY_SETTING, on ? 'on' : 'off');
+  } catch (error) {
+    // not kept beyond this page
+  }
+  overlayShown(on);
+  if (running()) machine()._mrvosk_set_overlay(on ? 1 : 0);
+  $('overlay').blur();  // the keys are the game's again
+});
+
 // --- the URL: the headless program's options, and the page's own ----------------------------
 function readParameters() {
   const params = new URLSearchParams(location.search);
@@ -64,6 +99,9 @@ function readParameters() {
   const ahead = readRunAhead(params);
   $('run-ahead').value = ahead;
   page.args.push('--run-ahead', ahead);
+  const overlay = readOverlay(params);
+  overlayShown(overlay);
+  if (overlay) page.args.push('--overlay');
   if (params.has('stop')) {
     const stop = params.get('stop');
     if (!/^[1-9][0-9]*$/.test(stop)) {
@@ -158,6 +196,7 @@ async function switchOn() {
     page: {
       wait, present, audio: playSamples, finished, stateSaved, stateRemoved, traceCut, offer,
       resumeKept,
+      overlayShown,
     },
     instantiateWasm: wasmInstantiator((error) => finished('failed', 1, `mrvosk: ${error.message}`)),
     preRun: [(started) => {
