@@ -1,11 +1,14 @@
-// The window's picture path, as the window runs it: composing a frame from video memory, and
-// enlarging it to the window's picture area. The frame is the game's own, a few seconds into a
-// walk; each composition scrolls it by one row, so every row is new, as it is while walking.
+// The window's picture path, as the window runs it: composing a frame from video memory, drawing
+// the overlay on it, and enlarging it to the window's picture area. The frame is the game's own, a
+// few seconds into a walk; each composition scrolls it by one row, so every row is new, as it is
+// while walking.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "host/picture/picture_scaler.h"
+#include "host/picture/play_overlay.h"
+#include "host/timeline/keys_down.h"
 #include "platform/pc.h"
 #include "shell/startup.h"
 
@@ -76,5 +79,29 @@ void BM_ScaleWholeFrame(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(window.size()) * 4);
 }
 BENCHMARK(BM_ScaleWholeFrame)->Arg(960)->Arg(1920)->Unit(benchmark::kMicrosecond);
+
+// The frame counter and the keys held, as the window draws them each retrace while they are on:
+// the picture copied, the keys down read on from the last retrace's, the overlay drawn. The keys
+// are an hour's worth, one every 20 retraces, so that a frame reading them all again would show.
+void BM_PlayOverlay(benchmark::State& state) {
+    const platform::Frame& frame = machine_in_play().last_frame();
+    constexpr std::uint64_t kHour = 70 * 3600;
+    host::KeyLog keys;
+    for (std::uint64_t retrace = 1; retrace < kHour; retrace += 20) {
+        keys.append({retrace, {static_cast<std::uint8_t>(retrace % 40 == 1 ? 0x20 : 0xA0)}, true});
+    }
+    host::KeysDownInGame down;
+    platform::Frame shown;
+    std::uint64_t retrace = kHour / 2;
+    for (auto _ : state) {
+        ++retrace;
+        shown = frame;
+        host::draw_play_overlay(
+            shown,
+            {.retrace = retrace, .shown = retrace + 2, .keys_down = down.at(keys, 0, retrace)});
+        benchmark::DoNotOptimize(shown.pixels.data());
+    }
+}
+BENCHMARK(BM_PlayOverlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -47,6 +47,13 @@ add_test(NAME window.a_second_launch_opens_its_state_in_the_window
         ${CMAKE_CURRENT_SOURCE_DIR}/window/second_launch_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/second-launch-check)
 set_tests_properties(window.a_second_launch_opens_its_state_in_the_window PROPERTIES TIMEOUT 120)
+# The frame counter and the keys held: not shown by default, shown after Insert, kept in the
+# settings for the next window, hidden again by Insert (about 10 s).
+add_test(NAME window.overlay_shows_when_asked
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/window/overlay_check.sh $<TARGET_FILE:mrvosk>
+        ${CMAKE_CURRENT_BINARY_DIR}/output/overlay-check)
+set_tests_properties(window.overlay_shows_when_asked PROPERTIES TIMEOUT 120)
 # The pause with a pad plugged in, on a real display (the dummy driver polls by design). A filter
 # that matches no test would pass with nothing run, so that fails too.
 add_test(NAME window.pause_sleeps_with_a_pad_plugged_in

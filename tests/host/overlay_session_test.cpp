@@ -4,6 +4,7 @@
 // takes is the same frame for frame. Only the picture shown differs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -86,6 +87,7 @@ class OverlayPlayer final : public FrontEnd {
         if (path_.played()) {
             const platform::Frame& picture = path_.picture(frame, PlayerPath::Clock::now());
             clip[pc_.retraces()] = frame_hash(picture);
+            most_ahead = std::max(most_ahead, picture_ahead());
             const platform::Frame& shown = path_.overlaid(picture, picture_ahead());
             if (&shown != &picture) ++overlaid;
             if (frame_hash(shown) != frame_hash(picture)) ++shown_differently;
@@ -95,6 +97,7 @@ class OverlayPlayer final : public FrontEnd {
 
     std::map<std::uint64_t, std::uint64_t> clip;  // by retrace, the last served
     int overlaid = 0, shown_differently = 0;
+    std::uint64_t most_ahead = 0;
 
   private:
     platform::Pc& pc_;
@@ -109,6 +112,7 @@ struct Outputs {
     std::string trace, recording, shot;
     std::map<std::uint64_t, std::uint64_t> clip;
     int overlaid = 0, shown_differently = 0;
+    std::uint64_t most_ahead = 0;
 };
 
 Outputs play(bool overlay) {
@@ -131,6 +135,7 @@ Outputs play(bool overlay) {
         outputs.clip = player.clip;
         outputs.overlaid = player.overlaid;
         outputs.shown_differently = player.shown_differently;
+        outputs.most_ahead = player.most_ahead;
     }
     outputs.trace = read_file(*options.trace_path);
     std::istringstream recording(read_file(*options.record_path));
@@ -154,6 +159,7 @@ TEST(OverlaySession, TheOverlayChangesThePictureShownAndNothingElse) {
     EXPECT_EQ(off.overlaid, 0) << "off by default";
     EXPECT_GT(on.overlaid, 300);
     EXPECT_EQ(on.shown_differently, on.overlaid);
+    EXPECT_EQ(on.most_ahead, 2u) << "the counter is told the picture is two retraces ahead";
 }
 
 }  // namespace
