@@ -3,6 +3,9 @@
 // bench/data/long_walk.keys (retrace 42,050), as a slot of a build that calls itself 0.9.0
 // would hold it; each replay is a child process, so the game starts from its load-time state.
 //
+// BM_ReplayOlderStateOffered replays the same state as the window and the page do when the
+// player takes their offer: in the running process, the game's variables set aside around it.
+//
 // Counter: milliseconds of replay per minute of play.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 
 #include "host/base/options.h"
 #include "host/input/key_script.h"
+#include "host/session/replay_older.h"
 #include "host/session/runs.h"
 #include "host/state/byte_order.h"
 #include "host/state/saved_state.h"
@@ -117,5 +121,25 @@ void BM_ReplayOlderState(benchmark::State& state) {
         1000 * seconds / static_cast<double>(state.iterations()) / minutes;
 }
 BENCHMARK(BM_ReplayOlderState)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ReplayOlderStateOffered(benchmark::State& state) {
+    const std::string path = older_state_file();
+    const host::OlderState older = host::decode_older_state(read_bytes(path));
+    std::remove(path.c_str());
+    double seconds = 0;
+    for (auto _ : state) {
+        const host::OlderReplay replay = host::replay_older_state(older);
+        if (replay.outcome != host::OlderReplay::Outcome::same) {
+            state.SkipWithError("the replay did not reach the file's own state");
+            return;
+        }
+        seconds += replay.seconds;
+    }
+    const double minutes = static_cast<double>(kAt) * platform::timeline::kDotsPerFrame /
+                           platform::timeline::kDotClockHz / 60;
+    state.counters["ms_per_minute_of_play"] =
+        1000 * seconds / static_cast<double>(state.iterations()) / minutes;
+}
+BENCHMARK(BM_ReplayOlderStateOffered)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -28,12 +28,19 @@ struct OlderReplay {
 // How fast a run is played again from power-on, for the estimate a player is given: the release
 // build played bench/data/long_walk.keys (60,003 retraces, 14 minutes of walking) headless in
 // 0.3 s on a busy 15-core machine, some 200,000 retraces a second, or 21 ms a minute of play.
+// The page (WebAssembly in Chromium) took 1.3 s for ten minutes of the same walk: some 32,000 a
+// second.
+#ifdef __EMSCRIPTEN__
+constexpr double kReplayedRetracesPerSecond = 32'000;
+#else
 constexpr double kReplayedRetracesPerSecond = 200'000;
+#endif
 
-// A window or the page stands still while it replays; it offers no replay of more play than an
-// hour (about a second and a half at the release build's pace). A headless run, or a window
-// started with --replay-old-state, replays any length.
-constexpr std::uint64_t kLongestOfferedReplay = 252'310;
+// A window or the page stands still while it replays; it offers no replay the estimate puts
+// above three seconds (some two hours and twenty minutes of play in the window, twenty-three in the
+// page). A headless run, or a window started with --replay-old-state, replays any length.
+constexpr std::uint64_t kLongestOfferedReplay =
+    static_cast<std::uint64_t>(3 * kReplayedRetracesPerSecond);
 
 // "under 0.1 s", "1.3 s".
 std::string replay_estimate(std::uint64_t retraces);

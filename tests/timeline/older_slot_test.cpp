@@ -29,9 +29,17 @@ using host_test::frame_hash;
 
 constexpr std::uint64_t kSaveStep = 400;
 
+// The slots, and the state kept at the last close.
+struct OlderStore final : MemorySlots {
+    std::optional<StoredSlot> load_resume() override { return resume; }
+    bool resume_kept() override { return resume.has_value(); }
+    std::optional<StoredSlot> resume;
+};
+
 // Plays into the maze and walks right; at kSaveStep it quick-saves into slot 1, and then makes
 // slots 1 to 3 what another version would have left: the same state with its keys, the same
-// with one key fewer (the keys lead elsewhere), and without its keys. `script` then works the
+// with one key fewer (the keys lead elsewhere), and without its keys; the state kept at the
+// close is slot 1's. `script` then works the
 // host's keys by the step.
 class OlderSlots final : public FrontEnd {
   public:
@@ -82,7 +90,7 @@ class OlderSlots final : public FrontEnd {
     TimelineHost& host() { return host_; }
     std::uint64_t retrace() const { return pc_.retraces(); }
 
-    MemorySlots slots;
+    OlderStore slots;
     std::map<int, Bytes> files;  // each slot as another version wrote it
     std::uint64_t saved_at = 0;
     std::vector<std::uint64_t> arrivals;
@@ -102,6 +110,7 @@ class OlderSlots final : public FrontEnd {
         bare.origin.reset();
         files[3] = as_written_by(encode_state(bare), "0.9.0");
         for (const auto& [slot, file] : files) slots.slots[slot] = {file, std::nullopt};
+        slots.resume = StoredSlot{files[1], std::nullopt};
     }
 
     platform::Pc& pc_;
@@ -131,38 +140,48 @@ void play(std::map<std::uint64_t, OlderSlots::Step> script, Check check) {
     check(player);
 }
 
-TEST(OlderSlots, TheSameKeyAgainReplaysToTheSlotsRetraceAndGoesOnThere) {
-    std::uint64_t before_load = 0;
-    std::uint64_t after_undo = 0;
-    play({{500, pressing(HostAction::quick_load)},
-          {501,
-           [&](OlderSlots& player) {
-               before_load = player.retrace();
-               EXPECT_TRUE(player.arrivals.empty()) << "the offer loaded the slot";
-               player.press(HostAction::quick_load);
-               player.keep_note();
-           }},
-          {560, pressing(HostAction::undo_load)},
-          {561, [&](OlderSlots& player) { after_undo = player.retrace(); }}},
-         [&](OlderSlots& player) {
-             ASSERT_EQ(player.notes.size(), 3u);
-             EXPECT_EQ(player.notes[0].rfind("STATE 1 IS ANOTHER VERSION'S:\nF4 AGAIN REPLAYS "
-                                             "0:0",
-                                             0),
-                       0u)
-                 << player.notes[0];
-             EXPECT_NE(player.notes[0].find(" OF PLAY, "), std::string::npos) << player.notes[0];
-             EXPECT_EQ(player.notes[1], "STATE 1 LOADED BY REPLAY");
-             EXPECT_EQ(player.notes[2], "LOAD UNDONE");
-             // The load and its undo: the slot's retrace, showing what it showed when played,
-             // then back where the player left.
-             ASSERT_EQ(player.arrivals.size(), 2u);
-             EXPECT_EQ(player.arrivals[0], player.saved_at);
-             EXPECT_EQ(player.arrivals[1], before_load);
-             EXPECT_EQ(after_undo, before_load + 1);
-             // The slot is still the other version's file, byte for byte.
-             EXPECT_EQ(player.slots.slots.at(1).state, player.files.at(1));
-         });
+// A slot with F4, the state kept at the close with End.
+TEST(OlderSlots, TheSameKeyAgainReplaysToTheStatesRetraceAndGoesOnThere) {
+    struct Case {
+        HostAction key;
+        std::string offer, loaded;
+    };
+    const std::vector<Case> cases = {
+        {HostAction::quick_load, "STATE 1 IS ANOTHER VERSION'S:\nF4 AGAIN REPLAYS 0:0",
+         "STATE 1 LOADED BY REPLAY"},
+        {HostAction::resume, "LAST TIME IS ANOTHER VERSION'S:\nEND AGAIN REPLAYS 0:0",
+         "LAST TIME LOADED BY REPLAY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        std::uint64_t before_load = 0;
+        std::uint64_t after_undo = 0;
+        play({{500, pressing(c.key)},
+              {501,
+               [&](OlderSlots& player) {
+                   before_load = player.retrace();
+                   EXPECT_TRUE(player.arrivals.empty()) << "the offer loaded the state";
+                   player.press(c.key);
+                   player.keep_note();
+               }},
+              {560, pressing(HostAction::undo_load)},
+              {561, [&](OlderSlots& player) { after_undo = player.retrace(); }}},
+             [&](OlderSlots& player) {
+                 ASSERT_EQ(player.notes.size(), 3u);
+                 EXPECT_EQ(player.notes[0].rfind(c.offer, 0), 0u) << player.notes[0];
+                 EXPECT_NE(player.notes[0].find(" OF PLAY, "), std::string::npos)
+                     << player.notes[0];
+                 EXPECT_EQ(player.notes[1], c.loaded);
+                 EXPECT_EQ(player.notes[2], "LOAD UNDONE");
+                 // The load and its undo: the state's retrace, then back where the player left.
+                 ASSERT_EQ(player.arrivals.size(), 2u);
+                 EXPECT_EQ(player.arrivals[0], player.saved_at);
+                 EXPECT_EQ(player.arrivals[1], before_load);
+                 EXPECT_EQ(after_undo, before_load + 1);
+                 // The slot is still the other version's file, byte for byte.
+                 EXPECT_EQ(player.slots.slots.at(1).state, player.files.at(1));
+             });
+    }
 }
 
 TEST(OlderSlots, TheFrameAfterTheReplayIsTheOnePlayedAtThatRetrace) {
