@@ -93,6 +93,8 @@ class Vga {
         return std::span<const MemoryWord, kPageAddresses>(&state_.memory[n * kPageAddresses],
                                                            kPageAddresses);
     }
+    // Whether compose_if_changed would compose now.
+    bool changed_since_compose() const { return display_changed_ || written_into_display(); }
     // The frame composed last is what a compose would make now (the machine was put back to a
     // state it composed from, and went on as it did then): the next compose_if_changed looks only
     // at what changes from here.

@@ -22,7 +22,11 @@ void Vga::save_state_but_memory(VgaState& into) const {
     });
 }
 
+// A state taken every frame mostly has the colours it had: the colour table is kept then.
 void Vga::restore_state_but_memory(const VgaState& state) {
+    const bool same_colours = state.dac == state_.dac && state.attribute == state_.attribute &&
+                              state.dac_pel_mask == state_.dac_pel_mask;
+    const bool colours_were_changed = colours_changed_;
     for_each_field(kVgaFields, [&](const auto& field) {
         if constexpr (!std::is_same_v<typename std::decay_t<decltype(field)>::Type,
                                       decltype(VgaState::memory)>) {
@@ -30,6 +34,7 @@ void Vga::restore_state_but_memory(const VgaState& state) {
         }
     });
     after_state_restored();
+    colours_changed_ = colours_were_changed || !same_colours;
 }
 
 void Vga::restore_page(std::size_t n, const Page& words) {

@@ -1,6 +1,7 @@
 #include "host/ahead/run_ahead.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/state/game_variables.h"
@@ -78,7 +79,8 @@ const platform::Frame* RunAhead::picture(const RealRun& real) {
     const bool follows = copy_runs && (real.retrace == served_ || real.retrace == served_ + 1);
     const bool goes_on = follows && keys_now == 0 && real.retrace == served_ + 1;
     const Point* from = goes_on ? points_.back().get() : follows ? point_before(real) : nullptr;
-    // Going on, the copy passes the retrace it showed last as it was: its frame is that one's.
+    // Going on, the copy goes again through the retrace it showed last as it was: its frame is
+    // that one's.
     composed_already_ = goes_on && shown_ != nullptr ? target_ : 0;
 
     const std::uint64_t target = real.retrace + static_cast<std::uint64_t>(retraces_);
@@ -116,6 +118,9 @@ bool RunAhead::start_from(const RealRun& real) {
 bool RunAhead::go_on_from(const Point& point, std::span<const QueuedByte> keys,
                           std::uint64_t target) {
     restore_point(point);
+    if (point.retrace == composed_already_ && point.shows_its_frame) {
+        pc_.vga().count_as_composed();
+    }
     keys_.assign(keys.begin(), keys.end());
     const std::uint64_t from = point.retrace;
     while (!points_.empty() && points_.back()->retrace > from) {
@@ -132,14 +137,13 @@ bool RunAhead::run_to(std::uint64_t target) {
     next_key_ = 0;
     while (next_key_ < keys_.size() && keys_[next_key_].retrace <= entered_at_) ++next_key_;
     vosk::set_trace_listener(watch_.get());
-    bool reached = false;
+    reached_ = false;
     try {
         vosk::resume_game(pc_);
     } catch (const Reached&) {
-        reached = true;
     } catch (const platform::PowerOff&) {
     }
-    return reached;
+    return reached_;
 }
 
 // A kept point gives its memory to the next one, so that taking one allocates nothing.
@@ -162,15 +166,13 @@ void RunAhead::save_point(Point& point) {
     platform::Vga& vga = pc_.vga();
     for (std::size_t page = 0; page < platform::Vga::kPages; ++page) {
         if (!vga.written_pages().test(page)) continue;
-        const std::span<const platform::MemoryWord, platform::Vga::kPageAddresses> words =
-            vga.page(page);
-        auto copy = std::make_shared<platform::Vga::Page>();
-        std::copy(words.begin(), words.end(), copy->begin());
-        video_[page] = std::move(copy);
+        const VideoPages::Id copy = pages_.keep(vga.page(page));
+        pages_.release(video_[page]);
+        video_[page] = copy;
     }
     vga.forget_written_pages();
     pc_.save_state_but_video_memory(point.machine);
-    point.video = video_;
+    pages_.assign(point.video, video_);
     point.game.take();
 }
 
@@ -180,11 +182,11 @@ void RunAhead::restore_point(const Point& point) {
     platform::Vga& vga = pc_.vga();
     for (std::size_t page = 0; page < platform::Vga::kPages; ++page) {
         if (vga.written_pages().test(page) || video_[page] != point.video[page]) {
-            vga.restore_page(page, *point.video[page]);
+            vga.restore_page(page, pages_.page(point.video[page]));
         }
     }
     vga.forget_written_pages();
-    video_ = point.video;
+    pages_.assign(video_, point.video);
     point.game.put_back();
 }
 
@@ -194,18 +196,24 @@ void RunAhead::on_copy_retrace(std::uint64_t retrace) {
         pc_.keyboard().enqueue(keys_[next_key_].byte);
     }
     if (retrace == composed_already_) pc_.vga().count_as_composed();
-    if (retrace >= target_) throw Reached{};
+    reached_ = reached_ || retrace == target_;
+    // No pass top came after the target's frame.
+    if (retrace > target_) throw Reached{};
 }
 
-// Every top before the target is kept (the latest few): the next real retrace goes on from the
-// last, a key from the last before it. The top a run goes on from is its first, kept already.
+// Every top up to the target's is kept (the latest few): the next real retrace goes on from the
+// last, a key from the last before its retrace. The target's, just after its frame, ends the run,
+// so that going on from it runs one retrace of the game and puts back no video memory. The top a
+// run goes on from is its first, kept already.
 void RunAhead::at_copy_pass_top() {
     const std::uint64_t retrace = pc_.retraces();
-    if (retrace >= target_ || (going_on_ && retrace == entered_at_)) return;
+    if (going_on_ && retrace == entered_at_) return;
     Point& point = new_point();
     point.retrace = retrace;
     save_point(point);
     point.keys.assign(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end());
+    point.shows_its_frame = retrace == target_ && !pc_.vga().changed_since_compose();
+    if (retrace == target_) throw Reached{};
 }
 
 }  // namespace host

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/ahead/game_memory.h"
+#include "host/ahead/video_pages.h"
 #include "host/state/saved_state.h"
 #include "platform/pc.h"
 
@@ -68,19 +69,17 @@ class RunAhead {
     std::uint64_t restarts() const { return restarts_; }
 
   private:
-    // Video memory as pages that never change once taken, so that snapshots share the pages
-    // neither wrote, and a page that is the same one in two of them holds the same bytes.
-    using VideoPages =
-        std::array<std::shared_ptr<const platform::Vga::Page>, platform::Vga::kPages>;
     // A frame-loop top the copy passed, to go on from: its retrace, machine (but video memory)
     // and video memory, game, and the key bytes it had still to come.
     struct Point {
         Point();
         std::uint64_t retrace = 0;
         platform::PcState machine;
-        VideoPages video;
+        VideoPages::Table video{};
         GameMemory game;
         std::vector<QueuedByte> keys;
+        // The top of the pass just after its retrace's frame, which the copy's frame still is.
+        bool shows_its_frame = false;
     };
     // The copy's last pass tops, enough to start again from one before any real retrace it ran
     // ahead of.
@@ -110,10 +109,13 @@ class RunAhead {
     std::vector<std::unique_ptr<Point>> points_;  // by retrace
     std::vector<std::unique_ptr<Point>> spare_points_;
     // The copy's video memory as of its last snapshot or restore, but the pages written since.
-    VideoPages video_;
+    VideoPages::Table video_{};
+    VideoPages pages_;  // the points' and video_'s
     // The run being made: its target, its keys, the snapshot it takes at each pass top.
     std::uint64_t target_ = 0;
-    std::uint64_t composed_already_ = 0;  // a retrace whose frame the copy's frame is already
+    std::uint64_t composed_already_ = 0;
+    bool reached_ = false;  // the run got to the target's frame  // a retrace whose frame the
+                            // copy's frame is already
     std::uint64_t entered_at_ = 0;
     bool going_on_ = false;
     std::vector<QueuedByte> keys_;
