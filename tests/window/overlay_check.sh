@@ -21,14 +21,22 @@ tap() {
     sleep 0.15
     xdotool keyup --window "$window" "$1"
 }
-# The pixels of the window in the colour of a lit key cap, with D held down in the game.
+# The pixels of the window in the colour of a lit key cap, with D held down in the game. Shown
+# ("on"), they come as soon as the window has drawn a frame with D down: it is looked at again
+# until then, for ten seconds at most. Not shown ("off"), one look after a second.
 lit_with_d_held() {
+    local picture=$1 expected=$2 lit=0
     xdotool keydown --window "$window" d
-    sleep 0.5
-    import -window "$window" "$1"
+    for _ in $(seq 40); do
+        sleep 0.25
+        [ "$expected" = off ] && sleep 0.75
+        import -window "$window" "$picture"
+        lit=$(convert "$picture" rgb:- | od -An -v -tu1 -w3 |
+            awk '$1 == 230 && $2 == 190 && $3 == 60 { n++ } END { print n + 0 }')
+        [ "$expected" = off ] || [ "$lit" -gt 40 ] && break
+    done
     xdotool keyup --window "$window" d
-    convert "$1" rgb:- | od -An -v -tu1 -w3 |
-        awk '$1 == 230 && $2 == 190 && $3 == 60 { n++ } END { print n + 0 }'
+    echo "$lit"
 }
 close_window() {
     kill -TERM "$game_pid"
@@ -42,11 +50,11 @@ tap space # the title screen
 sleep 1.5
 tap space # the level screen
 sleep 1
-off=$(lit_with_d_held off.png)
+off=$(lit_with_d_held off.png off)
 [ "$off" -eq 0 ] || fail "$off pixels of a lit cap before Insert (off.png)"
 tap Insert
 sleep 0.3
-on=$(lit_with_d_held on.png)
+on=$(lit_with_d_held on.png on)
 [ "$on" -gt 40 ] || fail "only $on pixels of a lit cap after Insert (on.png)"
 close_window
 grep -qx "overlay = yes" config/mrvosk/settings.conf || fail "the settings: $(cat config/mrvosk/settings.conf)"
@@ -54,7 +62,7 @@ grep -qx "overlay = yes" config/mrvosk/settings.conf || fail "the settings: $(ca
 # The next window starts with it, and Insert hides it again for the one after.
 open_window
 sleep 1.5
-kept=$(lit_with_d_held kept.png)
+kept=$(lit_with_d_held kept.png on)
 [ "$kept" -gt 40 ] || fail "only $kept pixels of a lit cap in the next window (kept.png)"
 tap Insert
 sleep 0.3
