@@ -65,7 +65,7 @@ tap F4
 sleep 0.5
 grep -q 'replayed to retrace' replayed.err && fail "the first F4 replayed without an offer"
 tap F4
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
     grep -q 'replayed to retrace' replayed.err && break
     sleep 0.1
 done

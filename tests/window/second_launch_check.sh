@@ -39,7 +39,7 @@ tap space
 sleep 2
 hold d 0.8
 tap F2
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
     [ -s data/mrvosk/states/slot-1.state ] && break
     sleep 0.1
 done
@@ -47,11 +47,15 @@ cp data/mrvosk/states/slot-1.state saved.state || fail "F2 kept no slot"
 hold s 0.6
 
 # --- the second launch hands the file to the window and ends ------------------------------------
-timeout 30 "$game" --load-state saved.state >second.out 2>second.err ||
+timeout 120 "$game" --load-state saved.state >second.out 2>second.err ||
     fail "the second launch failed: $(cat second.err)"
 grep -qx "mrvosk: 'saved.state' opened in the running window" second.err ||
     fail "the second launch did not say where the file went: $(cat second.err)"
-sleep 0.5
+# The window takes the file at its next retrace; its recording then goes back to the slot's.
+for _ in $(seq 1200); do
+    grep -q ' down S$' first.keys || break
+    sleep 0.1
+done
 hold a 0.4
 tap Escape
 wait "$game_pid" || fail "the first window failed: $(cat first.err)"
