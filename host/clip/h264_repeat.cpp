@@ -97,26 +97,12 @@ bool has_chroma_format(std::uint32_t profile) {
     return std::find(std::begin(kProfiles), std::end(kProfiles), profile) != std::end(kProfiles);
 }
 
-// Calls `each(nal_header, payload)` for every NAL unit between Annex B start codes.
-template <typename Each>
-void for_each_nal(std::span<const std::uint8_t> stream, Each each) {
-    std::size_t at = 0;
-    auto next_start = [&](std::size_t from) {
-        for (std::size_t i = from; i + 3 <= stream.size(); ++i) {
-            if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) return i;
-        }
-        return stream.size();
-    };
-    at = next_start(0);
-    while (at < stream.size()) {
-        const std::size_t begin = at + 3;
-        std::size_t end = next_start(begin);
-        const std::size_t following = end;
-        // A four-byte start code's leading zero (and any trailing zeros) are not the payload's.
-        while (end > begin && stream[end - 1] == 0) --end;
-        if (begin < end) each(stream[begin], stream.subspan(begin + 1, end - begin - 1));
-        at = following;
+// Where the next Annex B start code (0 0 1) begins, or the end.
+std::size_t next_start_code(std::span<const std::uint8_t> stream, std::size_t from) {
+    for (std::size_t i = from; i + 3 <= stream.size(); ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) return i;
     }
+    return stream.size();
 }
 
 }  // namespace
@@ -153,16 +139,27 @@ std::vector<std::uint8_t> h264_escape(std::span<const std::uint8_t> rbsp) {
 }
 
 void H264Repeater::saw(std::span<const std::uint8_t> annex_b) {
-    for_each_nal(annex_b, [&](std::uint8_t header, std::span<const std::uint8_t> payload) {
+    // A packet is one picture: its parameter sets and messages first, then its slices. The first
+    // slice's header is all that is read of it, so the scan stops there.
+    for (std::size_t at = next_start_code(annex_b, 0); at + 3 < annex_b.size();) {
+        const std::size_t begin = at + 3;
+        const std::uint8_t header = annex_b[begin];
         const int type = header & 0x1F;
-        const int ref_idc = header >> 5 & 3;
+        if (type == kSliceNonIdr || type == kSliceIdr) {
+            const std::span<const std::uint8_t> rest = annex_b.subspan(begin + 1);
+            read_slice(header >> 5 & 3,
+                       h264_unescape(rest.first(std::min(rest.size(), kSliceHeaderBytes))));
+            return;
+        }
+        const std::size_t next = next_start_code(annex_b, begin);
+        // A four-byte start code's leading zero is not the payload's.
+        std::size_t end = next;
+        while (end > begin + 1 && annex_b[end - 1] == 0) --end;
+        const std::span<const std::uint8_t> payload = annex_b.subspan(begin + 1, end - begin - 1);
         if (type == kSequenceParameterSet) read_sequence(h264_unescape(payload));
         if (type == kPictureParameterSet) read_picture(h264_unescape(payload));
-        if (type == kSliceNonIdr || type == kSliceIdr) {
-            read_slice(ref_idc,
-                       h264_unescape(payload.first(std::min(payload.size(), kSliceHeaderBytes))));
-        }
-    });
+        at = next;
+    }
 }
 
 void H264Repeater::read_sequence(std::span<const std::uint8_t> rbsp) {
@@ -182,7 +179,8 @@ void H264Repeater::read_sequence(std::span<const std::uint8_t> rbsp) {
     }
     sequence.log2_max_frame_num = static_cast<int>(in.ue()) + 4;
     const std::uint32_t order_type = in.ue();
-    in.ue();  // max_num_ref_frames
+    if (order_type == 0) in.ue();  // log2_max_pic_order_cnt_lsb (type 1's fields: declined below)
+    in.ue();                       // max_num_ref_frames
     const bool frame_num_gaps = in.flag();
     const std::uint32_t width = in.ue() + 1;
     const std::uint32_t height = in.ue() + 1;

@@ -21,8 +21,8 @@ namespace host {
 
 class H264Repeater {
   public:
-    // Each packet (or the global header) the encoder gives, in order, as Annex B NAL units:
-    // the parameter sets are read from it, and the last reference picture's frame_num.
+    // The encoder's global header and each packet it gives (one picture), in order, as Annex B
+    // NAL units: the parameter sets are read from them, and the last picture's frame_num.
     void saw(std::span<const std::uint8_t> annex_b);
     // The NAL unit (with its start code) of a picture that repeats the last one, or nothing when
     // the stream is not one this fits or the last picture was itself a repeat. The caller writes
