@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "acceptance_support.h"
 #include "host/libretro/controller_types.h"
@@ -636,9 +636,11 @@ TEST(LibretroStates, AStateFarAheadIsRefusedAtOnce) {
             host::encode_state(state, host::StateCompression::stored);
         std::vector<std::uint8_t> far_buffer(buffer.size());
         ASSERT_TRUE(host::libretro::write_state_buffer(file, {}, far_buffer));
-        const auto start = std::chrono::steady_clock::now();
+        // On the processor, which a loaded machine does not stretch: the replay refused would
+        // take minutes of it.
+        const std::clock_t start = std::clock();
         EXPECT_FALSE(core.unserialize(far_buffer)) << far;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << far;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 5.0) << far;
     }
     EXPECT_EQ(core.runs(), 341u);
     for (const auto& [shot, picture] : run_stretch(core, script, 555).pictures) {

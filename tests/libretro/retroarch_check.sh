@@ -178,11 +178,17 @@ native_shot 800
 [ -f "$out/tap_800.png" ] || fail "the state RetroArch saved does not play on"
 same_pixels "$out/tap_800.png" "$out/native_800.png" &&
     fail "a tap with run-ahead in a second instance did not leave the title"
-# The walk: the window (and any headless run) moves the player 8 pixels in 8 frames.
-beside="'$(dirname "$0")/walk_in_retroarch.py' 55355 '$(dirname "$0")/../../docs/memory-map.md' \
+# The walk: the window (and any headless run) moves the player 8 pixels in 8 frames. RetroArch's
+# commands come on a UDP port free now, not its default, which every RetroArch on the machine
+# would listen on.
+command_port=$(python3 -c 'import socket
+probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+probe.bind(("", 0))
+print(probe.getsockname()[1])')
+beside="'$(dirname "$0")/walk_in_retroarch.py' $command_port '$(dirname "$0")/../../docs/memory-map.md' \
     '$out/walk.log' '$out/walk.result' 2>'$out/walk.error'"
 retroarch_run walk 2100 "" 'vrr_runloop_enable = "true"' 'network_cmd_enable = "true"' \
-    'network_cmd_port = "55355"'
+    "network_cmd_port = \"$command_port\""
 beside=""
 [ -s "$out/walk.result" ] || fail "the walk was not measured: $(cat "$out/walk.error")"
 read -r pixels frames <"$out/walk.result"

@@ -81,11 +81,17 @@ class OlderSlots final : public FrontEnd {
     }
 
     void press(HostAction action) {
-        for (const bool down : {true, false}) {
-            host_.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
-        }
+        acted_at_ = TimelineHost::Clock::now();
+        for (const bool down : {true, false})
+            host_.host_key(usage_for(action), down, false, acted_at_);
     }
-    void keep_note() { notes.push_back(host_.note(TimelineHost::Clock::now())); }
+    void accept_offer() {
+        acted_at_ = TimelineHost::Clock::now();
+        host_.accept_offer(acted_at_);
+    }
+    // The note as the host's last act left it: a replay the act waited for may take longer than
+    // the note is shown on a loaded machine, and the note's time is counted from the act.
+    void keep_note() { notes.push_back(host_.note(acted_at_)); }
 
     TimelineHost& host() { return host_; }
     std::uint64_t retrace() const { return pc_.retraces(); }
@@ -118,6 +124,7 @@ class OlderSlots final : public FrontEnd {
     TimelineHost host_;
     std::map<std::uint64_t, Step> script_;
     std::uint64_t step_ = 0;
+    TimelineHost::Clock::time_point acted_at_;
 };
 
 OlderSlots::Step pressing(HostAction action, bool keep_note = true) {
@@ -247,7 +254,7 @@ TEST(OlderSlots, AStateFileIsOfferedAndThePromptReplaysIt) {
            }},
           {501,
            [](OlderSlots& player) {
-               player.host().accept_offer(TimelineHost::Clock::now());
+               player.accept_offer();
                player.keep_note();
            }}},
          [&](OlderSlots& player) {
