@@ -67,6 +67,7 @@ start_run() {
     local window=
     for _ in $(seq 1200); do
         window=$(xdotool search --name "Mr. Vosk" 2>/dev/null | head -1) && [ -n "$window" ] && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened: $(cat run.err)"
         sleep 0.1
     done
     [ -n "$window" ] || fail "no window"

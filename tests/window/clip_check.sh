@@ -11,9 +11,7 @@ source "$(dirname "$0")/window_check.sh" clip_check "$1" "$2"
 export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
 SDL_AUDIODRIVER=dummy "$game" --time 1000 --record window.keys >window.out 2>window.err &
 game_pid=$!
-for _ in $(seq 1200); do xdotool search --name "Mr. Vosk" >/dev/null 2>&1 && break; sleep 0.1; done
-window=$(xdotool search --name "Mr. Vosk" | head -1)
-[ -n "$window" ] || fail "no window"
+find_window window.err
 ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
 tap() {
     xdotool keydown --window "$window" "$1"

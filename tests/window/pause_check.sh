@@ -13,9 +13,7 @@ export XDG_CONFIG_HOME=$out/config
 SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record window.keys --trace window.jsonl \
     >window.out 2>window.err &
 game_pid=$!
-for _ in $(seq 1200); do xdotool search --name "Mr. Vosk" >/dev/null 2>&1 && break; sleep 0.1; done
-window=$(xdotool search --name "Mr. Vosk" | head -1)
-[ -n "$window" ] || fail "no window"
+find_window window.err
 ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
 tap() {
     xdotool keydown --window "$window" "$1"

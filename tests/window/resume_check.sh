@@ -16,13 +16,7 @@ start() { # NAME: a window session writing NAME.keys and NAME.jsonl
     SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record "$1.keys" --trace "$1.jsonl" \
         >"$1.out" 2>"$1.err" &
     game_pid=$!
-    window=
-    for _ in $(seq 1200); do
-        window=$(xdotool search --pid "$game_pid" --name "Mr. Vosk" 2>/dev/null | head -1) || true
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no window"
+    find_window "$1.err"
 }
 hold() { # KEY SECONDS
     xdotool keydown --window "$window" "$1"

@@ -27,13 +27,7 @@ start() { # NAME ARGS...: a window session writing NAME.keys and NAME.jsonl
     SDL_AUDIODRIVER=dummy "$game" --mute --time "${clock:-1000}" --record "$name.keys" \
         --trace "$name.jsonl" "${window_options[@]}" "$@" >"$name.out" 2>"$name.err" &
     game_pid=$!
-    window=
-    for _ in $(seq 1200); do
-        window=$(xdotool search --pid "$game_pid" --name "Mr. Vosk" 2>/dev/null | head -1) || true
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no window"
+    find_window "$name.err"
 }
 hold() { # KEY SECONDS
     xdotool keydown --window "$window" "$1"

@@ -1,6 +1,6 @@
 # What every window check starts with, sourced by it: the game, a fresh output folder to work in,
-# fail() naming the check, the display with_xvfb.sh gave it, play_past() for the window in
-# $window, and the game's process ended when the check ends whatever happened.
+# fail() naming the check, the display with_xvfb.sh gave it, find_window() and play_past() for
+# the game in $game_pid, and the game's process ended when the check ends whatever happened.
 #
 #   source window_check.sh CHECK_NAME MRVOSK OUTDIR
 check_name=$1
@@ -14,6 +14,20 @@ fail() {
 
 [ -n "${DISPLAY:-}" ] || fail "no display (run under with_xvfb.sh)"
 game_pid=
+# find_window [STDERR_FILE]: sets $window to the window of the game in $game_pid once it is
+# there; fails when the game ends first (saying what it said), or two minutes on (a loaded
+# machine takes its time to start a window, and a lost one is still told apart).
+find_window() {
+    window=
+    for _ in $(seq 1200); do
+        window=$(xdotool search --pid "$game_pid" --name "Mr. Vosk" 2>/dev/null | head -1) || true
+        [ -n "$window" ] && return
+        kill -0 "$game_pid" 2>/dev/null ||
+            fail "the game ended before its window opened: $(cat "${1:-/dev/null}")"
+        sleep 0.1
+    done
+    fail "no window"
+}
 # play_past RECORDING RETRACE: taps X, which the game has no use for, until the session's
 # recording (written at every key) shows it played past RETRACE. A loaded machine plays slower
 # than the wall clock (the time it loses is dropped), so a check that needs so much play waits

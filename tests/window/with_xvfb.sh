@@ -4,7 +4,9 @@
 #   with_xvfb.sh COMMAND [ARG...]
 set -euo pipefail
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+# -noreset: the server stays as it is when its last client goes, so a check's next window never
+# meets it in the middle of a reset (which, on a loaded machine, refused one outright).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 1200); do [ -s "$display_file" ] && break; sleep 0.05; done
