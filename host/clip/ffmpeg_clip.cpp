@@ -21,6 +21,7 @@
 #include "host/clip/clip_sink.h"
 #include "host/clip/clip_timing.h"
 #include "host/clip/h264_repeat.h"
+#include "host/clip/vp9_repeat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,6 +55,10 @@ struct CodecOption {
 // a repeat cannot refine the picture before as x264's second pass over it did, so the quality is
 // CRF 10 rather than 12, which keeps the PSNR the clip had (41.8 dB against the lossless clip at
 // --video-scale 2).
+//
+// The .webm's VP9 encoder holds no frame back (lag-in-frames 0; in real-time mode it looked at
+// none of them ahead anyway, the clip was the same), so that its repeated pictures can be written
+// by hand too.
 struct ContainerChoice {
     std::string_view extension;
     const char* muxer;
@@ -90,7 +95,11 @@ const std::vector<ContainerChoice>& container_choices() {
          {{"write_crc32", "0"}},
          "libvpx-vp9",
          AV_PIX_FMT_YUV420P,
-         {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "20"}, {"row-mt", "0"}},
+         {{"deadline", "realtime"},
+          {"cpu-used", "8"},
+          {"crf", "20"},
+          {"row-mt", "0"},
+          {"lag-in-frames", "0"}},
          "libopus",
          96'000},
     };
@@ -164,6 +173,12 @@ bool repeats_by_hand() {
     return false;
 }
 
+std::unique_ptr<PictureRepeater> repeater_for(std::string_view codec) {
+    if (codec.starts_with("libx264")) return std::make_unique<H264Repeater>();
+    if (codec == "libvpx-vp9") return std::make_unique<Vp9Repeater>();
+    return nullptr;
+}
+
 class FfmpegClip final : public ClipSink {
   public:
     FfmpegClip(const ClipRequest& request, const ContainerChoice& choice, bool repeats_by_hand);
@@ -216,8 +231,8 @@ class FfmpegClip final : public ClipSink {
     SwsContext* convert_ = nullptr;
     std::vector<std::uint32_t> enlarged_;
     decltype(platform::Frame::pixels) previous_{};
-    std::optional<H264Repeater> repeater_;
-    std::int64_t last_video_pts_ = -1;  // of the encoder's latest packet
+    std::unique_ptr<PictureRepeater> repeater_;
+    std::int64_t last_video_pts_ = -1;  // of the latest picture written
 
     std::int64_t frames_ = 0;
     std::int64_t samples_sent_ = 0;
@@ -229,8 +244,7 @@ class FfmpegClip final : public ClipSink {
 FfmpegClip::FfmpegClip(const ClipRequest& request, const ContainerChoice& choice,
                        bool repeats_by_hand)
     : path_(request.path), scale_(request.scale) {
-    if (repeats_by_hand && std::string_view(choice.video_codec).starts_with("libx264"))
-        repeater_.emplace();
+    if (repeats_by_hand) repeater_ = repeater_for(choice.video_codec);
     create_temporary();
     try {
         open_container(choice);
@@ -473,10 +487,11 @@ void FfmpegClip::add_frame(const platform::Frame& frame) {
 bool FfmpegClip::repeat_picture() {
     // Only right after the encoder's own picture: one it still held back would come after ours.
     if (!repeater_ || last_video_pts_ != frames_ - 1) return false;
-    const std::vector<std::uint8_t> nal = repeater_->repeat();
-    if (nal.empty()) return false;
-    check(av_new_packet(packet_, static_cast<int>(nal.size())), "out of memory");
-    std::memcpy(packet_->data, nal.data(), nal.size());
+    const std::vector<std::uint8_t> bytes = repeater_->repeat();
+    if (bytes.empty()) return false;
+    check(av_new_packet(packet_, static_cast<int>(bytes.size())), "out of memory");
+    std::memcpy(packet_->data, bytes.data(), bytes.size());
+    last_video_pts_ = frames_;
     packet_->pts = packet_->dts = frames_;
     packet_->duration = 1;
     av_packet_rescale_ts(packet_, video_->time_base, video_stream_->time_base);

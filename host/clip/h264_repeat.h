@@ -1,7 +1,6 @@
-// A picture shown again, coded without the encoder. The game shows each of its pictures for two
-// retraces or more, and a clip has a frame for every retrace; x264 takes as long to find that a
-// lossless frame is the one before as to code a new one (it tries every macroblock afresh). A P
-// picture whose every macroblock is skipped copies the picture before it exactly, and it is a few
+// A repeated H.264 picture (picture_repeater.h). x264 takes as long to find that a lossless frame
+// is the one before as to code a new one (it tries every macroblock afresh). A P picture whose
+// every macroblock is skipped copies the picture before it exactly, and it is a few
 // bytes we can write ourselves: the slice header x264 would write, with nal_ref_idc 0, so that
 // the decoder keeps it as no reference and the encoder's next picture follows on as if it had
 // never been there.
@@ -17,17 +16,19 @@
 #include <span>
 #include <vector>
 
+#include "host/clip/picture_repeater.h"
+
 namespace host {
 
-class H264Repeater {
+class H264Repeater final : public PictureRepeater {
   public:
     // The encoder's global header and each packet it gives (one picture), in order, as Annex B
     // NAL units: the parameter sets are read from them, and the last picture's frame_num.
-    void saw(std::span<const std::uint8_t> annex_b);
+    void saw(std::span<const std::uint8_t> annex_b) override;
     // The NAL unit (with its start code) of a picture that repeats the last one, or nothing when
     // the stream is not one this fits or the last picture was itself a repeat. The caller writes
     // it as the next picture.
-    std::vector<std::uint8_t> repeat();
+    std::vector<std::uint8_t> repeat() override;
 
   private:
     struct Sequence {

@@ -176,6 +176,20 @@ def repeated_pictures_decode_as_the_encoders():
     expect(repeats > 420 // 3, f"only {repeats} of 420 pictures were repeats written by hand")
     expect(all(h >> 5 != 0 for h in h264_pictures("encoded.mkv")),
            "MRVOSK_CLIP_REPEATS=encode still wrote repeats by hand")
+    # VP9 says it in a frame header of one byte, which shows the picture before exactly.
+    run(common + ["--video", "by_hand.webm"], expect_code=1)
+    sizes = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                            "packet=size", "-of", "csv=p=0", path("by_hand.webm")], check=True,
+                           capture_output=True, text=True).stdout.split()
+    pictures = decode("by_hand.webm", "-map", "0:v", "-vsync", "passthrough", "-f", "rawvideo",
+                      "-pix_fmt", "rgb24")
+    size = WIDTH * HEIGHT * 3
+    webm = [pictures[i:i + size] for i in range(0, len(pictures), size)]
+    expect(len(sizes) == len(webm) == 420, f"{len(sizes)} packets, {len(webm)} pictures")
+    shown_again = [k for k, bytes_ in enumerate(sizes) if bytes_ == "1"]
+    expect(len(shown_again) > 420 // 3, f"only {len(shown_again)} repeats in the WebM")
+    for k in shown_again:
+        expect(k > 0 and webm[k] == webm[k - 1], f"the WebM's repeat {k} is not the picture before")
     bad = run(common + ["--video", "bad.mkv"], expect_code=2,
               env=dict(os.environ, MRVOSK_CLIP_REPEATS="sometimes"))
     expect("MRVOSK_CLIP_REPEATS" in bad and not os.path.exists(path("bad.mkv")),
