@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Key to photon in the window under Xvfb, for run-ahead 0 to 3 in one run (bench/photon/):
 #
-#   bench/key-to-photon.sh [PRESSES]        (default 40 presses each)
+#   bench/key-to-photon.sh [PRESSES [OPTIONS]]   (default 40 presses each; OPTIONS go to
+#                                                 window-key-to-photon: --walk S, --rounds R)
 #
 # MRVOSK names the game (default build/bench/mrvosk), PHOTON the timing program (default
 # build/bench/bench/window-key-to-photon); build both with
@@ -23,4 +24,4 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$display_file"' EXIT
 for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
 [ -s "$display_file" ] || { echo "key-to-photon: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(cat "$display_file") "$photon" --presses "${1:-40}" "$game"
+DISPLAY=:$(cat "$display_file") "$photon" --presses "${1:-40}" "${@:2}" "$game"

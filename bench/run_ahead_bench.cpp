@@ -5,7 +5,9 @@
 // 70.086 retraces a second as a share of a core; restarts_per_s, how often a key started the copy
 // again. BM_RunAheadTypematic/N plays the walk as a keyboard sends it, with the typematic repeat
 // of the key pressed last while it is held (after 660 ms, 25 a second, X's defaults), each a new
-// key byte; its core_percent_more is against its own N = 0.
+// key byte; BM_RunAheadHeldWalk/N the same of a walk that holds each direction 4 s with nothing
+// between, as bench/key-to-photon.sh walks the window (the copy starts again about 20 times a
+// second). Each one's core_percent_more is against its own N = 0.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,10 +38,9 @@ class Screen final : public host::FrontEnd {
 
 // The walk's key lines with the typematic repeats of the key pressed last added: the first
 // 660 ms after its press, then every 40 ms until it or another key goes down or it comes up.
-host::KeyScript with_typematic_repeats(const std::string& path) {
+host::KeyScript with_typematic_repeats(std::istream& in) {
     constexpr double kDelayRetraces = 0.660 * kRetracesPerSecond;
     constexpr double kEveryRetraces = 0.040 * kRetracesPerSecond;
-    std::ifstream in(path);
     std::multimap<std::uint64_t, std::string> lines;  // by retrace, in file order
     std::string line, repeating;
     std::uint64_t pressed_at = 0;
@@ -65,7 +66,27 @@ host::KeyScript with_typematic_repeats(const std::string& path) {
     std::ostringstream script;
     for (const auto& [retrace, event] : lines) script << retrace << ' ' << event << '\n';
     std::istringstream text(script.str());
-    return host::parse_key_script(text, "long walk with repeats");
+    return host::parse_key_script(text, "walk with repeats");
+}
+
+host::KeyScript long_walk_with_repeats() {
+    std::ifstream in(kWalkKeys);
+    return with_typematic_repeats(in);
+}
+
+// Past the title and the level screen into ghost mode as the long walk, then east, south, west
+// and north held 280 retraces each until the long walk's end.
+host::KeyScript held_walk_with_repeats() {
+    std::stringstream lines;
+    lines << "20 down Space\n23 up Space\n60 down Space\n63 up Space\n200 down N\n203 up N\n";
+    const char* const directions[] = {"D", "S", "A", "W"};
+    std::uint64_t retrace = 300;
+    for (int held = 0; retrace + 280 < 60000; ++held, retrace += 280) {
+        const char* key = directions[held % 4];
+        lines << retrace << " down " << key << '\n' << retrace + 280 << " up " << key << '\n';
+    }
+    lines << "60000 down Esc\n60003 up Esc\n";
+    return with_typematic_repeats(lines);
 }
 
 double without_run_ahead = 0;  // seconds per retrace
@@ -107,9 +128,19 @@ BENCHMARK(BM_RunAhead)
 
 double typematic_without_run_ahead = 0;
 void BM_RunAheadTypematic(benchmark::State& state) {
-    run_ahead(state, with_typematic_repeats(kWalkKeys), typematic_without_run_ahead);
+    run_ahead(state, long_walk_with_repeats(), typematic_without_run_ahead);
 }
 BENCHMARK(BM_RunAheadTypematic)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+double held_walk_without_run_ahead = 0;
+void BM_RunAheadHeldWalk(benchmark::State& state) {
+    run_ahead(state, held_walk_with_repeats(), held_walk_without_run_ahead);
+}
+BENCHMARK(BM_RunAheadHeldWalk)
     ->DenseRange(0, 4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -2,15 +2,18 @@
 // shows it, read back from the X server's pixels (XShm) every half millisecond, for run-ahead
 // 0 to 3 in one run; then the CPU the game takes walking with each.
 //
-//     window-key-to-photon [--presses N] MRVOSK     (on an X display, e.g. under Xvfb)
+//     window-key-to-photon [--presses N] [--walk SECONDS] [--rounds R] MRVOSK
+//                                                    (on an X display, e.g. under Xvfb)
 //
 // Each game runs in a window of its own, with its own settings file, muted. It is taken past the
 // title and the level screen into ghost mode and walked to the middle of the map; then Up and Down
 // are pressed in turn, each at a random phase of the retrace while the picture stands still: a
 // camera pan scrolls the whole maze, so the first picture where a quarter of two bands across the
 // window differs is the key's. The key is let go of soon after, and the next comes well before
-// the camera would glide back. Last, the player walks round a square for 16 s while the game's
-// CPU time is taken from /proc.
+// the camera would glide back. Last, the player walks round a square (each side held 4 s, 16 s
+// or --walk SECONDS) while the game's CPU time is taken from /proc. --rounds R measures run-ahead
+// 0 to 3 in turn R times, so that each CPU share is set beside its neighbours' under the same
+// load; the presses of all rounds are pooled.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -208,12 +212,12 @@ class Keys {
 struct Result {
     std::vector<double> latencies_ms;
     int missed = 0;
-    double walking_cpu_share = 0;
+    std::vector<double> walking_cpu_shares;  // one a round
 };
 
 // Up and Down in turn, `presses` times.
-Result measure(Display* display, const std::string& program, int run_ahead, int presses,
-               std::mt19937& random) {
+void measure(Display* display, const std::string& program, int run_ahead, int presses,
+             double walk_ms, std::mt19937& random, Result& result) {
     char folder[] = "/tmp/mrvosk-photon-XXXXXX";
     if (mkdtemp(folder) == nullptr) fail("mkdtemp failed");
     const Game game = start_game(display, program, run_ahead, folder);
@@ -245,7 +249,6 @@ Result measure(Display* display, const std::string& program, int run_ahead, int 
     constexpr double kPanShare = 0.25;
     std::uniform_real_distribution<double> phase(0.0, 1000.0 / 70.086);
     std::uniform_real_distribution<double> rest(120.0, 220.0);
-    Result result;
     for (int press = 0; press < presses; ++press) {
         // The picture stands still (a wanderer may move, a pan does not) before the key.
         std::vector<std::uint32_t> before = grab();
@@ -281,8 +284,12 @@ Result measure(Display* display, const std::string& program, int run_ahead, int 
     // Walking round a square, in ghost mode so no wall stops it, the camera scrolling after it.
     const double cpu_before = cpu_ns(game.pid);
     const auto walk_start = Clock::now();
-    for (const KeySym key : {XK_d, XK_s, XK_a, XK_w}) keys.hold({key}, 4000);
-    result.walking_cpu_share = (cpu_ns(game.pid) - cpu_before) / 1e6 / ms_since(walk_start);
+    const KeySym square[] = {XK_d, XK_s, XK_a, XK_w};
+    for (int side = 0; ms_since(walk_start) + 2000 < walk_ms; ++side) {
+        keys.hold({square[side % 4]}, 4000);
+    }
+    result.walking_cpu_shares.push_back((cpu_ns(game.pid) - cpu_before) / 1e6 /
+                                        ms_since(walk_start));
 
     keys.tap(XK_Escape);
     int status = 0;
@@ -294,7 +301,6 @@ Result measure(Display* display, const std::string& program, int run_ahead, int 
         waitpid(game.pid, &status, 0);
     }
     std::system(("rm -rf " + std::string(folder)).c_str());
-    return result;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -310,18 +316,26 @@ double percentile(std::vector<double> values, double share) {
 
 int main(int argc, char** argv) {
     int presses = 40;
+    double walk_seconds = 16;
+    int rounds = 1;
     std::string program;
+    const char* const usage =
+        "usage: window-key-to-photon [--presses N] [--walk SECONDS] [--rounds R] MRVOSK";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--presses" && i + 1 < argc) {
             presses = std::atoi(argv[++i]);
+        } else if (arg == "--walk" && i + 1 < argc) {
+            walk_seconds = std::atof(argv[++i]);
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
         } else if (program.empty() && !arg.starts_with("-")) {
             program = arg;
         } else {
-            fail("usage: window-key-to-photon [--presses N] MRVOSK");
+            fail(usage);
         }
     }
-    if (program.empty() || presses < 1) fail("usage: window-key-to-photon [--presses N] MRVOSK");
+    if (program.empty() || presses < 1 || walk_seconds < 4 || rounds < 1) fail(usage);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) fail("cannot open the display (run it under Xvfb)");
     int event_base, error_base, major, minor;
@@ -332,19 +346,27 @@ int main(int argc, char** argv) {
 
     std::mt19937 random(2027);
     std::map<int, Result> results;
-    for (int run_ahead = 0; run_ahead <= 3; ++run_ahead) {
-        results[run_ahead] = measure(display, program, run_ahead, presses, random);
+    for (int round = 0; round < rounds; ++round) {
+        for (int run_ahead = 0; run_ahead <= 3; ++run_ahead) {
+            measure(display, program, run_ahead, presses, walk_seconds * 1000, random,
+                    results[run_ahead]);
+        }
     }
     std::printf(
         "key to photon in the window, %d presses each (ms): median, p10, p90; walking CPU\n",
-        presses);
+        presses * rounds);
     for (const auto& [run_ahead, result] : results) {
         const auto& l = result.latencies_ms;
+        const std::vector<double>& cpu = result.walking_cpu_shares;
+        std::string each;
+        for (const double share : cpu)
+            each += (each.empty() ? "" : ", ") + std::to_string(100 * share).substr(0, 4);
         std::printf(
             "run-ahead %d: median %.1f, p10 %.1f, p90 %.1f (%zu presses, %d missed); "
-            "walking %.2f %% of a core\n",
+            "walking %.2f %% of a core (%s)\n",
             run_ahead, percentile(l, 0.5), percentile(l, 0.1), percentile(l, 0.9), l.size(),
-            result.missed, 100 * result.walking_cpu_share);
+            result.missed, 100 * std::accumulate(cpu.begin(), cpu.end(), 0.0) / cpu.size(),
+            each.c_str());
     }
     XCloseDisplay(display);
     return 0;
