@@ -30,11 +30,18 @@ void visit_every_variable(Copy copy) {
 
 }  // namespace
 
+// The variables are always the same: the first snapshot sizes the bytes, every next one only
+// copies them (a snapshot is taken every pass).
 void GameMemory::take() {
-    bytes_.clear();  // keeps the capacity: a snapshot taken every pass allocates once
-    visit_every_variable([this](const void* variable, std::size_t size) {
-        const auto* first = static_cast<const std::byte*>(variable);
-        bytes_.insert(bytes_.end(), first, first + size);
+    if (bytes_.empty()) {
+        std::size_t size = 0;
+        visit_every_variable([&size](const void*, std::size_t bytes) { size += bytes; });
+        bytes_.resize(size);
+    }
+    std::byte* next = bytes_.data();
+    visit_every_variable([&next](const void* variable, std::size_t size) {
+        std::memcpy(next, variable, size);
+        next += size;
     });
 }
 
