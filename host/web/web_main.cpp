@@ -26,6 +26,7 @@
 #include "host/session/runs.h"
 #include "host/session/session.h"
 #include "host/session/session_states.h"
+#include "host/state/older_replay.h"
 #include "host/state/saved_state.h"
 #include "host/state/slot_view.h"
 #include "host/state/state_error.h"
@@ -274,13 +275,25 @@ EMSCRIPTEN_KEEPALIVE int mrvosk_keep_for_resume() {
 
 // What the page's list of slots shows of a slot's state, as JSON: its play time ("time") and,
 // when the save kept them, its level ("level") and thumbnail ("thumbnail": true, its pixels then
-// in mrvosk_slot_view_pixels()); {"unreadable": true} for bytes that are no state of this
-// program. Valid until the next call.
+// in mrvosk_slot_view_pixels()); for another version's state {"anotherVersion": true} and its
+// time when it can be read; {"unreadable": true} for bytes that are no state. Valid until the next
+// call.
 EMSCRIPTEN_KEEPALIVE const char* mrvosk_slot_view(const std::uint8_t* state, int size) {
     static std::string facts;
+    const std::vector<std::uint8_t> bytes(state, state + size);
+    if (host::made_by_another_version(bytes)) {
+        // As the window's note has it: whose it is, and the play it holds when that can be read.
+        facts = "{\"anotherVersion\":true";
+        try {
+            facts +=
+                ",\"time\":\"" + host::play_time(host::decode_older_state(bytes).retrace) + "\"";
+        } catch (const host::StateError&) {
+        }
+        facts += "}";
+        return facts.c_str();
+    }
     try {
-        const host::SavedState decoded =
-            host::decode_state(std::vector<std::uint8_t>(state, state + size));
+        const host::SavedState decoded = host::decode_state(bytes);
         facts = "{\"time\":\"" + host::play_time(decoded.retrace) + "\"";
         if (decoded.view) {
             host::web::thumbnail_rgba(*decoded.view);

@@ -38,6 +38,14 @@ SCRIPT, CALENDAR = "exit_clear", 1228
 SAVE_AT = [250, 301, 40]
 
 
+def as_another_versions(state):
+    """The state as a build of another version would have written it: the same sections (its
+    keys from power-on among them) under that version's name."""
+    name_length = state[10]
+    older = state[:10] + bytes([5]) + b"0.9.0" + state[11 + name_length:-4]
+    return older + zlib.crc32(older).to_bytes(4, "big")
+
+
 def run_native(workdir, *args):
     result = subprocess.run([MRVOSK, "--headless", *args], cwd=workdir, capture_output=True,
                             timeout=300)
@@ -176,8 +184,8 @@ class StatesTest(PageWatching, unittest.TestCase):
     def tap(self, code):
         self.at_once(("keydown", code), ("keyup", code))
 
-    def into_the_maze(self):
-        self.browser.get(self.base + "?time=1000&trace=1")
+    def into_the_maze(self, query="?time=1000&trace=1"):
+        self.browser.get(self.base + query)
         self.wait_for(lambda s: s["retrace"] >= 60)
         self.press(Keys.SPACE)  # the title screen
         self.wait_for(lambda s: s["retrace"] >= 200)
@@ -260,12 +268,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.press(Keys.F2)
         self.wait_for(lambda s: self.browser.execute_script(
             "return !document.getElementById('download-state').disabled;"))
-        # The slot as a build of another version would have written it: the same sections (its
-        # keys from power-on among them) under that version's name.
-        state = self.slot_state(1)
-        name_length = state[10]
-        older = state[:10] + bytes([5]) + b"0.9.0" + state[11 + name_length:-4]
-        older += zlib.crc32(older).to_bytes(4, "big")
+        older = as_another_versions(self.slot_state(1))
         path = os.path.join(self.work, "older.state")
         with open(path, "wb") as f:
             f.write(older)
@@ -321,7 +324,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.tap("F7")  # slot 3, which no other case saves to
         self.assertEqual(self.slot_views(3), ["EMPTY", "EMPTY"])
         self.tap("F2")
-        self.wait_for(lambda s: self.slot_views(3)[0] != "EMPTY", timeout=10)
+        self.wait_for(lambda s: self.slot_views(3)[0] != "EMPTY")
         saved_at = self.status()["retrace"]
         views = self.slot_views(3)
         self.assertEqual(views[0], views[1], "the panel and the Time menu differ")
@@ -346,20 +349,73 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.wait_for(lambda s: s["retrace"] >= 700)  # seconds after the first save
         self.tap("F7")
         self.tap("F2")  # over the save kept from the last visit ...
-        self.wait_for(lambda s: self.slot_views(3)[0] != views[0], timeout=10)
+        self.wait_for(lambda s: self.slot_views(3)[0] != views[0])
         self.tap("F1")  # ... and undone: the slot holds the last visit's again
-        self.wait_for(lambda s: self.slot_views(3) == views, timeout=10)
+        self.wait_for(lambda s: self.slot_views(3) == views)
         self.assertEqual(self.thumbnail(3), sampled)
         # A save into an empty slot undone leaves it EMPTY, here and at the next visit.
         self.tap("F8")
         self.tap("F2")
-        self.wait_for(lambda s: self.slot_views(4)[0] != "EMPTY", timeout=10)
+        self.wait_for(lambda s: self.slot_views(4)[0] != "EMPTY")
         self.tap("F1")
-        self.wait_for(lambda s: self.slot_views(4) == ["EMPTY", "EMPTY"], timeout=10)
+        self.wait_for(lambda s: self.slot_views(4) == ["EMPTY", "EMPTY"])
         self.browser.refresh()
         self.wait_for(lambda s: s["state"] == "running")
         self.assertEqual(self.slot_views(4), ["EMPTY", "EMPTY"])
         self.assertEqual(self.slot_views(3), views)
+        # After an upgrade the slot is another version's: the card says so, with its time.
+        older = as_another_versions(self.slot_state(3))
+        self.browser.execute_async_script("""
+            const [slot, bytes, done] = arguments;
+            const opened = indexedDB.open('mrvosk-states');
+            opened.onsuccess = () => {
+              const put = opened.result.transaction('slots', 'readwrite').objectStore('slots')
+                .put({state: new Uint8Array(bytes), keys: ''}, slot);
+              put.onsuccess = () => { opened.result.close(); done(); };
+            };""", 3, list(older))
+        self.browser.refresh()
+        self.wait_for(lambda s: s["state"] == "running")
+        self.assertEqual(self.slot_views(3), [f"ANOTHER VERSION'S {played}"] * 2)
+
+    def test_a_slot_loads_as_saved_in_a_visit_with_another_clock(self):
+        # The clock makes the mazes: loaded in a visit whose clock is another, the slot is the
+        # state it was, and its recording replays with the clock of the visit that saved it.
+        self.into_the_maze("?time=1000&trace=1&resume=0")
+        self.tap("F6")
+        self.at_once(("keydown", "KeyD"))
+        time.sleep(0.5)
+        self.tap("Pause")
+        time.sleep(0.3)
+        saved, shot = self.paused_where_the_next_frame_differs()
+        self.tap("F2")
+        self.wait_for(lambda s: self.slot_views(2)[0] != "EMPTY")
+        self.browser.get(self.base + "?time=2000&trace=1&resume=0")
+        self.wait_for(lambda s: s["retrace"] >= 100)
+        self.tap("Pause")
+        time.sleep(0.3)
+        self.tap("F6")
+        self.tap("F4")
+        loaded = shot()
+        self.tap("Pause")
+        self.at_once(("keyup", "KeyD"))
+        self.press("w", 0.5)
+        self.press(Keys.ESCAPE)
+        status = self.wait_for(lambda s: s["state"] != "running")
+        self.assertEqual(status["state"], "ended", status["error"])
+        self.assertEqual(loaded, saved, "the slot loaded as another game")
+        recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
+        self.assertIn("--time 1000 ", recorded)
+        # The recording replays from the first visit's power-on to the play after the load (the
+        # page's trace holds only that play: the first visit's retraces were another page's).
+        with open(os.path.join(self.work, "other_clock.keys"), "w") as f:
+            f.write(recorded)
+        run_native(self.work, "--time", "1000", "--keys", "other_clock.keys", "--trace",
+                   "other_clock.jsonl")
+        with open(os.path.join(self.work, "other_clock.jsonl")) as f:
+            native = f.read()
+        played = self.page_trace()
+        self.assertTrue(native.endswith(played), "the play after the load replays elsewhere")
+        self.assertGreater(played.count("\n"), 20, "the check is void")
 
     def paused_where_the_next_frame_differs(self):
         """Walking, the picture moves every other retrace: frame advances until one retrace shows
@@ -405,7 +461,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.tap("Pause")
         self.press("w", 0.7)
         self.press(Keys.ESCAPE)
-        status = self.wait_for(lambda s: s["state"] != "running", timeout=30)
+        status = self.wait_for(lambda s: s["state"] != "running")
         self.assertEqual(status["state"], "ended", status["error"])
         self.assertEqual(resumed, left, "the page did not go on at the retrace it was left at")
         self.assertNotEqual(after, resumed, "the retrace after shows the same: the check is void")
@@ -434,7 +490,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.browser.get(self.base + "?time=1000")
         self.wait_for(lambda s: s["state"] == "running")
         self.browser.find_element("id", "resume").click()
-        self.wait_for(lambda s: not self.kept_for_resume(), timeout=10)
+        self.wait_for(lambda s: not self.kept_for_resume())
         self.assertFalse(self.browser.find_element("id", "go-on").is_displayed())
         self.press(Keys.SPACE)
         self.wait_for(lambda s: s["retrace"] >= 200)
@@ -455,7 +511,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.wait_for(lambda s: s["retrace"] >= 30)
         self.browser.get(self.base + "?time=1000&resume=0")
         self.wait_for(lambda s: s["state"] == "running")
-        self.wait_for(lambda s: not self.kept_for_resume(), timeout=10)
+        self.wait_for(lambda s: not self.kept_for_resume())
         self.assertFalse(self.browser.find_element("id", "go-on").is_displayed())
 
     def test_a_load_during_a_pause_shows_the_frame_of_its_retrace(self):

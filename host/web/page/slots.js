@@ -69,14 +69,15 @@ const slotTransaction = (mode, work) => storeTransaction(SLOT_STORE, mode, work)
 // state as the window's note does.
 const THUMB_WIDTH = 80;
 const THUMB_HEIGHT = 50;
-const slotShown = new Map();  // slot: { caption, pixels (RGBA, or null) }; no entry: EMPTY
+const slotShown = new Map();  // slot: { caption (its lines), pixels (RGBA, or null) }; none: EMPTY
 const slotCards = [];
 
 function drawCard(card) {
   const shown = slotShown.get(card.slot);
-  card.caption.textContent = shown === undefined ? 'EMPTY' : shown.caption;
+  const lines = shown === undefined ? ['EMPTY'] : shown.caption;
+  card.caption.textContent = lines.join('\n');
   card.button.classList.toggle('empty', shown === undefined);
-  card.button.dataset.slotView = card.caption.textContent;
+  card.button.dataset.slotView = lines.join(' ');
   const context = card.canvas.getContext('2d');
   if (shown === undefined || shown.pixels === null) {
     context.fillStyle = '#000';
@@ -110,7 +111,9 @@ function showSlot(module, slot, state) {
   } else {
     const facts = JSON.parse(module.ccall('mrvosk_slot_view', 'string', ['array', 'number'],
                                           [state, state.length]));
-    const caption = facts.unreadable ? 'UNREADABLE' : [facts.level, facts.time].filter(Boolean).join(' ');
+    const caption = facts.unreadable
+      ? ['UNREADABLE']
+      : [facts.anotherVersion ? "ANOTHER VERSION'S" : facts.level, facts.time].filter(Boolean);
     let pixels = null;
     if (facts.thumbnail) {
       const at = module._mrvosk_slot_view_pixels();

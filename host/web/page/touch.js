@@ -110,7 +110,16 @@ function makeMenu(question, controls, closeText, wide = false) {
     menu.append(text);
   }
   const hooks = { onPress: () => standStill(question, false), onRelease: () => open(false) };
-  for (const control of controls) menu.append(makeButton(control, hooks));
+  // The slots' cards go on a row of their own, under the keys.
+  let slots = null;
+  for (const control of controls) {
+    if (control.slot !== undefined && slots === null) {
+      slots = document.createElement('div');
+      slots.className = 'menu-slots';
+      menu.append(slots);
+    }
+    (control.slot !== undefined ? slots : menu).append(makeButton(control, hooks));
+  }
   menu.append(makeButton({ text: closeText, label: closeText, action: () => open(false) }));
   return { menu, toggle: () => open(menu.hidden) };
 }
