@@ -154,6 +154,8 @@ class PlayerPath {
         return timeline_.picture(frame, now);
     }
     std::string note(Clock::time_point now) const { return timeline_.note(now); }
+    // What a screenshot saves: the game's picture on the screen now (TimelineHost::shown_frame).
+    const platform::Frame* shown_frame() const { return timeline_.shown_frame(); }
     // The frame counter and the keys held, drawn over the picture last (TimelineHost::overlaid):
     // a front end shows overlaid(picture(frame)) and records or saves picture(frame).
     const platform::Frame& overlaid(const platform::Frame& picture, std::uint64_t shown_ahead) {

@@ -150,9 +150,13 @@ void WindowFrontEnd::show(const platform::Frame& picture, std::uint64_t ahead, b
     display_.show(marked_);
 }
 
+// The picture on the screen, not the machine's frame: that is already the next retrace's (or,
+// with run-ahead, further ahead with this retrace's keys) by the time a key is read.
 void WindowFrontEnd::save_screenshot() {
+    const platform::Frame* shown = path_.shown_frame();
     try {
-        const std::filesystem::path path = host::save_screenshot(picture_now(pc_.last_frame()));
+        const std::filesystem::path path =
+            host::save_screenshot(shown != nullptr ? *shown : pc_.last_frame());
         std::fprintf(stderr, "mrvosk: screenshot saved to %s\n", path.c_str());
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());

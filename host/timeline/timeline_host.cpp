@@ -535,6 +535,8 @@ bool TimelineHost::shows_bar() const {
 
 const platform::Frame& TimelineHost::picture(const platform::Frame& frame, Clock::time_point now) {
     shown_ = sample_thumbnail(frame);
+    if (!shown_frame_) shown_frame_ = std::make_unique<platform::Frame>();
+    *shown_frame_ = frame;
     const std::string text = note(now);
     const bool bar = shows_bar() || (player_.paused() && timeline_.watching());
     const bool pause_overlay = player_.paused() && !bar;

@@ -121,6 +121,10 @@ class TimelineHost {
     // --- the picture --------------------------------------------------------------------------
     // The frame as the host shows it: with the pause, the timeline bar and the note on it.
     const platform::Frame& picture(const platform::Frame& frame, Clock::time_point now);
+    // The game's own picture of the last picture() (the frame it was given, under the pause, the
+    // bar, the note and the overlay): what the player has on the screen, and so what a
+    // screenshot saves. Null until a picture was shown.
+    const platform::Frame* shown_frame() const { return shown_frame_.get(); }
     // The note on the picture now, "" when there is none.
     std::string note(Clock::time_point now) const;
     // The frame counter and the keys held (host/picture/play_overlay.h), off until asked for.
@@ -217,6 +221,9 @@ class TimelineHost {
     Clock::time_point last_fast_frame_{};
     platform::Frame overlay_{};
     std::unique_ptr<platform::Frame> scratch_;  // the next picture, drawn before it is compared
+    // A copy, for the machine draws its next frame over its own before a key of this retrace
+    // asks for the picture.
+    std::unique_ptr<platform::Frame> shown_frame_;
     bool overlay_on_ = false;
     KeysDownInGame keys_down_;
     platform::Frame overlaid_{};

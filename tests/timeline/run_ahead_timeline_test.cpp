@@ -2,7 +2,8 @@
 // keys): through pauses and frame advances, rewinds, quick saves and loads and seeks, the picture
 // presented after a played retrace R is the frame the machine itself composes at R + N whenever
 // the machine then plays on to R + N with no key and no jump in between; a pause shows the same;
-// and the recording still replays to the session's trace.
+// a screenshot taken at a key is the picture on the screen, not the machine's frame that is
+// already the next retrace's; and the recording still replays to the session's trace.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,6 +39,12 @@ struct Played {
     std::optional<std::uint64_t> paused;  // the picture a pause here showed, before the keys
 };
 
+// What a screenshot at a key saves, against the picture on the screen then.
+struct Screenshots {
+    int taken = 0, wrong = 0;
+    int machine_frame_differs = 0;  // the machine's own frame would have been the wrong one
+};
+
 // Walks, holding keys for stretches, and now and then pauses (with frame advances), rewinds,
 // quick-saves, quick-loads or seeks.
 class Player final : public FrontEnd {
@@ -69,13 +76,18 @@ class Player final : public FrontEnd {
         host_.begin_retrace(retrace, keyboard, pc_.last_frame());
         if (host_.rewinding()) return rewind();
         if (!host_.played()) return;
+        screenshot();
         Played played;
         played.retrace = retrace;
         played.arrived = std::exchange(arrived_, false);
         ++step_;
         if (step_ > 330 && step_ < 1550 && random_() % 1000 < 25) act();
         if (host_.paused()) {
-            played.paused = frame_hash(picture_now(pc_.last_frame()));
+            const platform::Frame& paused_frame = picture_now(pc_.last_frame());
+            host_.picture(paused_frame, now());
+            played.paused = frame_hash(paused_frame);
+            on_screen_ = *played.paused;
+            screenshot();
             // A frame advance, or the pause let go of.
             press(random_() % 2 == 0 ? HostAction::frame_advance : HostAction::pause);
         }
@@ -104,11 +116,15 @@ class Player final : public FrontEnd {
             current_->ahead = &frame != &pc_.last_frame();
             log.push_back(*current_);
         }
+        // The window's notes go on top, and stay out of a screenshot.
+        host_.picture(frame, now());
+        on_screen_ = frame_hash(frame);
         current_.reset();
         host_.end_retrace();
     }
 
     std::vector<Played> log;
+    Screenshots screenshots;
     int pauses = 0, rewinds = 0, loads = 0, seeks = 0;
 
   private:
@@ -120,8 +136,17 @@ class Player final : public FrontEnd {
         return config;
     }
 
+    static TimelineHost::Clock::time_point now() { return TimelineHost::Clock::now(); }
     void press(HostAction action, bool down = true) {
-        host_.host_key(usage_for(action), down, false, TimelineHost::Clock::now());
+        host_.host_key(usage_for(action), down, false, now());
+    }
+
+    void screenshot() {
+        if (!on_screen_) return;
+        ++screenshots.taken;
+        const platform::Frame* saved = host_.shown_frame();
+        screenshots.wrong += saved == nullptr || frame_hash(*saved) != *on_screen_;
+        screenshots.machine_frame_differs += frame_hash(pc_.last_frame()) != *on_screen_;
     }
 
     void act() {
@@ -171,6 +196,7 @@ class Player final : public FrontEnd {
     std::multimap<std::uint64_t, ScanBytes> presses_;
     std::vector<ScanBytes> waiting_;
     std::optional<Played> current_;
+    std::optional<std::uint64_t> on_screen_;  // the game's picture last shown
     bool arrived_ = false;
     std::uint64_t step_ = 0;
     int rewind_left_ = 0;
@@ -191,6 +217,7 @@ TEST(RunAheadTimeline, ShowsTheFrameAheadThroughPausesRewindsLoadsAndSeeks) {
     constexpr std::size_t kAhead = 2;
     int compared = 0, compared_paused = 0, compared_after_jumps = 0, ahead = 0, played = 0;
     int pauses = 0, rewinds = 0, loads = 0, seeks = 0;
+    Screenshots screenshots;
     for (const std::uint32_t seed : {7u, 8u, 9u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string name = "run_ahead_timeline_" + std::to_string(seed);
@@ -210,6 +237,9 @@ TEST(RunAheadTimeline, ShowsTheFrameAheadThroughPausesRewindsLoadsAndSeeks) {
         rewinds += player.rewinds;
         loads += player.loads;
         seeks += player.seeks;
+        screenshots.taken += player.screenshots.taken;
+        screenshots.wrong += player.screenshots.wrong;
+        screenshots.machine_frame_differs += player.screenshots.machine_frame_differs;
 
         const std::vector<Played>& log = player.log;
         played += static_cast<int>(log.size());
@@ -244,6 +274,10 @@ TEST(RunAheadTimeline, ShowsTheFrameAheadThroughPausesRewindsLoadsAndSeeks) {
     EXPECT_GT(pauses, 5);
     EXPECT_GT(rewinds, 3);
     EXPECT_GT(loads + seeks, 3);
+    EXPECT_EQ(screenshots.wrong, 0) << "of " << screenshots.taken << " screenshots";
+    // Often the machine has drawn another picture by then (not on the title, in the pauses, nor
+    // on the retraces a walk does not move on).
+    EXPECT_GT(screenshots.machine_frame_differs, screenshots.taken / 5);
 }
 
 }  // namespace
