@@ -93,12 +93,16 @@ class VariableReader {
     void value(const char* name, T& variable, const T&, const vosk::Range& range) {
         T read = variable;
         get(read);
+        // The element's name is put together only for the message: the map alone is 8,192
+        // elements, read on every load and every rewind step.
         if constexpr (std::is_integral_v<T>) {
-            check_range(name, read, range);
+            if (!range.allows(read)) refuse(name, read, range);
         } else if constexpr (IsArray<T>::value) {
             if constexpr (std::is_integral_v<typename T::value_type>) {
                 for (std::size_t i = 0; i < read.size(); ++i) {
-                    check_range(std::string(name) + "[" + std::to_string(i) + "]", read[i], range);
+                    if (!range.allows(read[i])) {
+                        refuse(std::string(name) + "[" + std::to_string(i) + "]", read[i], range);
+                    }
                 }
             }
         }
@@ -114,11 +118,9 @@ class VariableReader {
     void finish() { in_.finish(); }
 
   private:
-    void check_range(const std::string& name, std::int64_t value, const vosk::Range& range) {
-        if (!range.allows(value)) {
-            in_.fail(name + " is " + std::to_string(value) + ", outside " +
-                     std::to_string(range.lowest) + ".." + std::to_string(range.highest));
-        }
+    void refuse(const std::string& name, std::int64_t value, const vosk::Range& range) {
+        in_.fail(name + " is " + std::to_string(value) + ", outside " +
+                 std::to_string(range.lowest) + ".." + std::to_string(range.highest));
     }
 
     template <typename T>
