@@ -148,7 +148,7 @@ class PageWatching:
     def status(self):
         return self.browser.execute_script(
             "const m = window.mrvosk; return m ? {state: m.state, retrace: m.retrace, "
-            "error: m.error, exitCode: m.exitCode} : {state: 'loading'};")
+            "error: m.error, exitCode: m.exitCode} : {state: 'loading', retrace: 0};")
 
     def wait_for(self, condition, timeout=None):
         timeout = timeout or self.PAGE_TIMEOUT_S

@@ -45,13 +45,13 @@ for name in PROGRAM_FILES:
     with open(os.path.join(out_dir, name + ".gz"), "wb") as f:
         f.write(packed)
 
-# Every module is asked for at once, beside the program, instead of one import after another.
-preloads = "\n".join(f'<link rel="modulepreload" href="{name}?v={version}">' for name in modules)
+# Every module is asked for at once, after the program, instead of one import after another.
+listed = ", ".join(f"'{name}'" for name in modules)
 page = open(f"{source}/index.html").read()
 icon = "data:image/png;base64," + base64.b64encode(open(favicon, "rb").read()).decode()
 page = page.replace("@FAVICON@", icon)
 page = page.replace("@PAGE_CSS@", open(f"{source}/page.css").read().rstrip())
-page = page.replace("@MODULE_PRELOADS@", preloads)
+page = page.replace("@PAGE_MODULES@", listed)
 page = page.replace("@VERSION@", version)
 with open(out, "w") as f:
     f.write(page)

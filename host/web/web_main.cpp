@@ -180,6 +180,7 @@ int run_page(const PageOptions& page) {
     SessionStates states(session);
     WebFrontEnd web(pc, clock, !page.fast, page.stop_after, session.recording(), states, page_slots,
                     std::move(watched));
+    clock.start_after_page_turn();
     front_end = &web;
     page_time = &clock;
     session_running = &session;

@@ -17,6 +17,9 @@ namespace {
 constexpr double kShortestWaitMs = 1.0;
 // Behind by more than this (a background tab, a stall): drop the time instead of rushing.
 constexpr double kLargestLagMs = 100.0;
+// Paced but behind (the start, a busy phone), the page still gets the thread this often: a
+// longer task would hold up its input and its drawing.
+constexpr double kLongestPacedTaskMs = 10.0;
 // Unpaced, the page still gets the thread this often, to draw and take keys. The clock is read
 // only every so many waits: a run at full speed waits hundreds of thousands of times a second.
 constexpr double kFastSliceMs = 12.0;
@@ -32,6 +35,11 @@ double PageTime::ms_from_dots(std::uint64_t dots) {
 void PageTime::restart_clock() {
     origin_ms_ = emscripten_get_now() - ms_from_dots(paced_to_);
     last_yield_ms_ = emscripten_get_now();
+}
+
+void PageTime::start_after_page_turn() {
+    page_wait(0.0);
+    restart_clock();
 }
 
 PageTime::PageTime(Pacing pacing, std::function<bool()> hand_over)
@@ -68,6 +76,8 @@ void PageTime::pace(std::uint64_t now) {
         yield_for(due - wall);
     } else if (wall - due > kLargestLagMs) {
         origin_ms_ += wall - due;
+    } else if (wall - last_yield_ms_ >= kLongestPacedTaskMs) {
+        yield_for(0.0);
     }
 }
 

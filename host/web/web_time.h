@@ -34,6 +34,9 @@ class PageTime final : public platform::TimeSource {
     // The page was hidden and shows again: the machine goes on from where it stood, as if no
     // time had passed (the page held back its wake-ups meanwhile).
     void restart_clock();
+    // The machine is built and about to be switched on: the page has the thread for a moment
+    // first (building it is a long task on a phone), and the clock starts when it comes back.
+    void start_after_page_turn();
 
   protected:
     void pace(std::uint64_t now) override;

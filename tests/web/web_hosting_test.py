@@ -133,10 +133,14 @@ class HostingTest(PageWatching, unittest.TestCase):
         return self.browser.execute_script("return mrvosk.version")
 
     def program_fetched(self):
-        """The program's files the page asked for, by name."""
-        return sorted(name for name in self.browser.execute_script(
-            "return performance.getEntriesByType('resource').map(e => "
-            "new URL(e.name).pathname.slice(1))") if name.startswith("mrvosk."))
+        """The program's files the page asked for, by name, and whether it asked for each only
+        after its first text was on the screen."""
+        fetched = self.browser.execute_script("""
+            const painted = performance.getEntriesByName('first-contentful-paint')[0];
+            return performance.getEntriesByType('resource').map(e => [
+                new URL(e.name).pathname.slice(1),
+                painted !== undefined && e.startTime >= painted.startTime]);""")
+        return sorted((name, after) for name, after in fetched if name.startswith("mrvosk."))
 
     def test_every_host_gives_the_native_game_packed_or_plain(self):
         site = os.path.join(self.work, "hosts")
@@ -155,11 +159,13 @@ class HostingTest(PageWatching, unittest.TestCase):
         self.addCleanup(harness.stop)
         encoding = start_server(site, handler=GzipAsEncodingHandler)
         self.addCleanup(encoding.stop)
-        packed = ["mrvosk.js.gz", "mrvosk.wasm.gz"]
+        # Always after the page's first paint, which so never waits for the program's bytes.
+        packed = [("mrvosk.js.gz", True), ("mrvosk.wasm.gz", True)]
         hosts = [("python3 -m http.server", plain, True, packed),
                  ("serve-web.py", harness, True, packed),
                  ("gzip as Content-Encoding", encoding, True, packed),
-                 ("a browser that cannot unpack", plain, False, ["mrvosk.js", "mrvosk.wasm"])]
+                 ("a browser that cannot unpack", plain, False,
+                  [("mrvosk.js", True), ("mrvosk.wasm", True)])]
         for name, server, can_unpack, fetched in hosts:
             with self.subTest(host=name):
                 hide = self.browser.execute_cdp_cmd(

@@ -109,8 +109,7 @@ export function makeStick(control) {
   const keys = control.stick.split(' ');
   const arrows = ['up', 'left', 'down', 'right'].map((name, i) => {
     const arrow = document.createElement('span');
-    arrow.className = name;
-    arrow.textContent = '▲◀▼▶'[i];
+    arrow.className = name;  // drawn by page.css
     arrow.setAttribute('aria-hidden', 'true');
     stick.append(arrow);
     return arrow;

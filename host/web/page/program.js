@@ -1,10 +1,17 @@
 // The program's two files, mrvosk.js and mrvosk.wasm. The build ships each gzipped beside the
 // plain one, so that a server that compresses nothing (python3 -m http.server) still sends a
 // quarter of the bytes: the browser unpacks them as they come in (DecompressionStream), and the
-// wasm compiles while it downloads (instantiateStreaming), as it would from a compressing server.
+// wasm compiles while it downloads (compileStreaming), as it would from a compressing server.
 // A browser without DecompressionStream takes the plain files. A server that sends a .gz with
 // Content-Encoding: gzip has the browser unpack it before the page sees it: bytes that do not
 // start as gzip does are taken as they are.
+//
+// Both are asked for once the page has painted its first text (index.html's pagePainted, which
+// starts their download). On a phone's slow line the program's quarter of a megabyte would
+// otherwise share it with the page's own first bytes, and its unpacking and compiling the
+// phone's busy core with the first layout: the player sees the page first, then the game, as
+// soon as ever. The wasm is compiled once; every machine the page switches on ("Play again") is
+// a new instance of it.
 import { VERSION } from './machine.js';
 
 // Whether this browser takes the gzipped files (index.html preloads the same ones).
@@ -14,39 +21,61 @@ const GZIP_MAGIC = [0x1f, 0x8b];
 const plainUrl = (name) => `${name}?v=${VERSION}`;
 const packedUrl = (name) => `${name}.gz?v=${VERSION}`;
 
+// The body is handed on in pieces of this size at most, each in a task of its own: from a near
+// server the whole file comes in one read, and unpacking it in one go would hold the page's thread
+// for as long.
+const PIECE_BYTES = 16 * 1024;
+
+// One turn of the browser's event loop (a message: nested timers are clamped to 4 ms).
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
 // The body of `response`, unpacked if it is gzip.
 async function unpacked(response) {
   if (!response.ok) throw new Error(`${response.url}: ${response.status}`);
   const reader = response.body.getReader();
-  const head = [];
+  const pieces = [];
   let length = 0;
   let done = false;
-  while (length < GZIP_MAGIC.length && !done) {
+  const readPieces = async () => {
     const read = await reader.read();
-    done = read.done;
-    if (!done) {
-      head.push(read.value);
-      length += read.value.length;
+    if (read.done) {
+      done = true;
+      return;
     }
+    for (let at = 0; at < read.value.length; at += PIECE_BYTES) {
+      pieces.push(read.value.subarray(at, at + PIECE_BYTES));
+    }
+    length += read.value.length;
+  };
+  while (length < GZIP_MAGIC.length && !done) await readPieces();
+  const first = [];
+  for (const piece of pieces) {
+    for (let i = 0; i < piece.length && first.length < GZIP_MAGIC.length; ++i) first.push(piece[i]);
   }
+  const gzip = GZIP_MAGIC.every((byte, i) => first[i] === byte);
   const body = new ReadableStream({
-    start(controller) {
-      for (const chunk of head) controller.enqueue(chunk);
-      if (done) controller.close();
-    },
     async pull(controller) {
-      const read = await reader.read();
-      if (read.done) controller.close();
-      else controller.enqueue(read.value);
+      while (pieces.length === 0 && !done) await readPieces();
+      if (pieces.length === 0) {
+        controller.close();
+        return;
+      }
+      await nextTask();
+      controller.enqueue(pieces.shift());
     },
     cancel(reason) {
       return reader.cancel(reason);
     },
   });
-  const first = new Uint8Array(GZIP_MAGIC.length);
-  let at = 0;
-  for (const chunk of head) for (const byte of chunk) if (at < first.length) first[at++] = byte;
-  const gzip = GZIP_MAGIC.every((byte, i) => first[i] === byte);
   return gzip ? body.pipeThrough(new DecompressionStream('gzip')) : body;
 }
 
@@ -59,6 +88,8 @@ function runScript(src) {
     document.head.append(script);
   });
 }
+
+const pageShown = window.pagePainted;
 
 // mrvosk.js, run as a script of the page: it defines createMrvosk.
 async function loadScript() {
@@ -78,35 +109,51 @@ async function loadScript() {
   }
   await runScript(plainUrl('mrvosk.js'));
 }
-export const programLoaded = loadScript();
+export const programLoaded = pageShown.then(loadScript);
 
-async function instantiate(imports) {
+async function compile() {
   if (PACKED) {
     try {
       const response = await fetch(packedUrl('mrvosk.wasm'), { credentials: 'same-origin' });
       const wasm = new Response(await unpacked(response),
                                 { headers: { 'Content-Type': 'application/wasm' } });
-      return await WebAssembly.instantiateStreaming(wasm, imports);
+      return await WebAssembly.compileStreaming(wasm);
     } catch (error) {
       // the plain file, below
     }
   }
   try {
-    const response = fetch(plainUrl('mrvosk.wasm'), { credentials: 'same-origin' });
-    return await WebAssembly.instantiateStreaming(response, imports);
+    return await WebAssembly.compileStreaming(
+      fetch(plainUrl('mrvosk.wasm'), { credentials: 'same-origin' }));
   } catch (error) {
     // A server that sends .wasm under another type: compiled once it is all there.
     const response = await fetch(plainUrl('mrvosk.wasm'), { credentials: 'same-origin' });
     if (!response.ok) throw new Error('mrvosk.wasm did not load');
-    return WebAssembly.instantiate(await response.arrayBuffer(), imports);
+    return WebAssembly.compile(await response.arrayBuffer());
   }
 }
 
-// The program's Module.instantiateWasm: the wasm as above; `failed` hears why it could not.
+// The compiled wasm, compiling beside the script's download from the page's first paint on. A
+// compile that failed (the line dropped) is tried again by the next machine.
+let compiling = null;
+function compiledProgram() {
+  if (compiling === null) {
+    compiling = pageShown.then(compile);
+    compiling.catch(() => {
+      compiling = null;
+    });
+  }
+  return compiling;
+}
+compiledProgram();
+
+// The program's Module.instantiateWasm: an instance of the compiled wasm; `failed` hears why
+// there is none.
 export function wasmInstantiator(failed) {
   return (imports, receiveInstance) => {
-    instantiate(imports).then(({ instance, module }) => receiveInstance(instance, module),
-                              failed);
+    compiledProgram()
+      .then(async (module) => ({ module, instance: await WebAssembly.instantiate(module, imports) }))
+      .then(({ instance, module }) => receiveInstance(instance, module), failed);
     return {};
   };
 }

@@ -227,14 +227,18 @@ switchOn();
 // The page and the program keep a copy in the browser, so that they open without the server
 // (sw.js). Not over file:, where there is none to be had. The worker is asked for past the HTTP
 // cache, and asked again at each start, so that a new build's worker comes as soon as the build.
+// Once the page has loaded (which it may have before this module ran: index.html asks for it
+// after the first paint), so that the worker's own downloads never hold up the page's.
+async function keepCopy() {
+  try {
+    const registration = await navigator.serviceWorker.register('sw.js',
+                                                                { updateViaCache: 'none' });
+    await registration.update();
+  } catch (error) {
+    // no copy: the page plays online only
+  }
+}
 if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-  addEventListener('load', async () => {
-    try {
-      const registration = await navigator.serviceWorker.register('sw.js',
-                                                                  { updateViaCache: 'none' });
-      await registration.update();
-    } catch (error) {
-      // no copy: the page plays online only
-    }
-  });
+  if (document.readyState === 'complete') keepCopy();
+  else addEventListener('load', keepCopy);
 }
