@@ -24,6 +24,23 @@ if sorted(os.path.basename(name) for name in sys.argv[4:]) != modules:
              f"{MODULE_FOLDER}/ has {modules} (host/web/CMakeLists.txt's page_modules)")
 
 
+def without_notes(text, markup=False):
+    """`text` without the notes it carries for whoever reads the source: its whole-line //
+    comments (a line within a template literal stays) and, in the page itself, its <!-- --> and
+    /* */ comments. They are a quarter of the page's own bytes, which a host that compresses
+    nothing sends as they are."""
+    if markup:
+        text = re.sub(r"<!--.*?-->\n?", "", text, flags=re.S)
+        text = re.sub(r"/\*.*?\*/\n?", "", text, flags=re.S)
+    kept, in_literal = [], False
+    for line in text.splitlines(keepends=True):
+        if not in_literal and line.lstrip().startswith("//"):
+            continue
+        kept.append(line)
+        in_literal ^= line.count("`") % 2 == 1
+    return "".join(kept)
+
+
 def versioned(match):
     name = match.group(3)
     if name not in modules:
@@ -34,7 +51,7 @@ def versioned(match):
 for name in modules:
     with open(os.path.join(source, MODULE_FOLDER, name)) as f:
         module = f.read()
-    module = IMPORT.sub(versioned, module.replace("@VERSION@", version))
+    module = IMPORT.sub(versioned, without_notes(module).replace("@VERSION@", version))
     with open(os.path.join(out_dir, name), "w") as f:
         f.write(module)
 
@@ -52,6 +69,6 @@ icon = "data:image/png;base64," + base64.b64encode(open(favicon, "rb").read()).d
 page = page.replace("@FAVICON@", icon)
 page = page.replace("@PAGE_CSS@", open(f"{source}/page.css").read().rstrip())
 page = page.replace("@PAGE_MODULES@", listed)
-page = page.replace("@VERSION@", version)
+page = without_notes(page.replace("@VERSION@", version), markup=True)
 with open(out, "w") as f:
     f.write(page)

@@ -7,6 +7,19 @@ import { readGamepads, releaseKeys } from './keys.js';
 import { machine } from './machine.js';
 import { resumeSound, suspendSound } from './sound.js';
 
+// One turn of the browser's event loop, for work that should not be one long task (a message:
+// nested timers are clamped to 4 ms).
+export function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
 const stillFor = new Set();  // why the machine stands still: 'hidden', a menu's name
 let heldWakeUp = null;
 

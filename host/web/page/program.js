@@ -12,6 +12,7 @@
 // phone's busy core with the first layout: the player sees the page first, then the game, as
 // soon as ever. The wasm is compiled once; every machine the page switches on ("Play again") is
 // a new instance of it.
+import { nextTask } from './clock.js';
 import { VERSION } from './machine.js';
 
 // Whether this browser takes the gzipped files (index.html preloads the same ones).
@@ -25,18 +26,6 @@ const packedUrl = (name) => `${name}.gz?v=${VERSION}`;
 // server the whole file comes in one read, and unpacking it in one go would hold the page's thread
 // for as long.
 const PIECE_BYTES = 16 * 1024;
-
-// One turn of the browser's event loop (a message: nested timers are clamped to 4 ms).
-function nextTask() {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(0);
-  });
-}
 
 // The body of `response`, unpacked if it is gzip.
 async function unpacked(response) {

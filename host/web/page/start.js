@@ -1,7 +1,7 @@
 // The page's start: the URL's options, switching a machine on (and on again with "Play again"),
 // the run's end, and the page's copy in the browser. The program (mrvosk.js / mrvosk.wasm) is started once per machine.
 import { installTraceDevice, RECORD_FILE, TRACE_DEVICE, traceCut } from './automation.js';
-import { wait } from './clock.js';
+import { nextTask, wait } from './clock.js';
 import { $, machine, running, setMachine, status } from './machine.js';
 import { clearPicture, fitPicture, present, showNewest, showTextScreen } from './picture.js';
 import { handOverSlots, offer, readStateParameters, stateRemoved, stateSaved } from './slots.js';
@@ -214,6 +214,9 @@ async function switchOn() {
   await handOverSlots(module);
   await handOverResume(module, page);
   if (page.trace) installTraceDevice(module.FS);
+  // Making the machine and starting it are tasks of their own: together they would be one long
+  // one on a phone.
+  await nextTask();
   status.state = 'running';
   module.callMain(page.args);
 }
