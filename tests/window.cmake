@@ -13,19 +13,19 @@ set_tests_properties(window.pause_sleeps_and_the_session_replays PROPERTIES TIME
 # Quick save, quick load and rewind in a live window, then its recording watched, seeked and
 # taken over, then loads of a state ahead of the present (after a seek back, after the start of
 # another session): each session's recording replays headless to the window's trace; and a load
-# during a pause shows the frame of the state's own retrace (about 50 s).
+# during a pause shows the frame of the state's own retrace (about 70 s).
 add_test(NAME window.timeline_recordings_replay_the_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/window/timeline_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/timeline-check)
-set_tests_properties(window.timeline_recordings_replay_the_window PROPERTIES TIMEOUT 180)
+set_tests_properties(window.timeline_recordings_replay_the_window PROPERTIES TIMEOUT 300)
 # The same with the picture running two retraces ahead: only the real game is recorded and traced.
 add_test(NAME window.timeline_recordings_replay_the_window_with_run_ahead
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/window/timeline_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/timeline-check-run-ahead --run-ahead 2)
 set_tests_properties(window.timeline_recordings_replay_the_window_with_run_ahead
-    PROPERTIES TIMEOUT 180)
+    PROPERTIES TIMEOUT 300)
 # A window closed by its close button keeps where the player was, and the next one goes on from
 # there with End: the frame it was closed on, a recording that replays (about 12 s).
 add_test(NAME window.resume_goes_on_where_the_window_closed

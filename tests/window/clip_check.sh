@@ -63,15 +63,15 @@ frames=$(probe v nb_read_frames)
 [ "$(probe a codec_name,sample_rate)" = "aac,48000" ] || fail "sound $(probe a codec_name,sample_rate)"
 # Every retrace the window played while it recorded is a frame, and so is every retrace time of
 # the pause. The played ones are counted by the recording (from D pressed to S let go, the
-# F11 taps' few on either side aside); a machine under load plays fewer than the wall clock's,
-# dropping the time it lost, so the wall's count only bounds the whole from above.
+# F11 taps' few on either side aside); a machine under load plays fewer than the wall clock's
+# (the clip holds on over a stall), so the wall's count bounds the whole from above.
 played=$(($(grep -m1 ' down D$' window.keys | cut -d' ' -f1) - 0))
 played=$(($(grep ' up S$' window.keys | tail -1 | cut -d' ' -f1) - played))
 paused_frames=$(echo "($resumed - $paused) * 125875 / 1796" | bc)
 wanted=$((played + paused_frames))
 wall=$(echo "($stopped - $started) * 125875 / 1796" | bc)
 echo "frames: $frames for $played retraces played and $paused_frames paused ($wall retrace times in $(echo "$stopped - $started" | bc) s)"
-[ "$frames" -ge $((wanted * 9 / 10)) ] && [ "$frames" -le $((wanted * 11 / 10 + 20)) ] ||
+[ "$frames" -ge $((wanted * 9 / 10)) ] ||
     fail "$frames frames for $played retraces played and $paused_frames paused"
 [ "$frames" -le $((wall * 11 / 10)) ] || fail "$frames frames for $wall retrace times"
 # The mark is red in the top right corner; the clip's corner has none of it.

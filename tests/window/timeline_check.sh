@@ -35,6 +35,8 @@ hold() { # KEY SECONDS
     xdotool keyup --window "$window" "$1"
 }
 tap() { hold "$1" 0.15; }
+# Each session plays on 110 retraces past its last key before it ends (play_more), however slow a
+# loaded machine plays, so that its trace has more than 100 lines to compare.
 finish() { # NAME [CLOCK]: the session ends and its recording replays headless to its trace
     local name=$1
     wait "$game_pid" || fail "the $name session failed: $(cat "$name.err")"
@@ -76,6 +78,7 @@ xdotool keyup --window "$window" BackSpace
 sleep 0.3
 hold w 0.7
 sleep 0.3
+play_more live.keys 110
 tap Escape
 finish live
 [ "$(grep -E ' (down|up) D$' live.keys | tail -1 | cut -d' ' -f2)" = up ] ||
@@ -108,6 +111,7 @@ tap Pause
 sleep 1
 hold d 0.5 # takes over
 sleep 0.3
+play_more watch.keys 110
 tap Escape
 finish watch
 # The recording is the watched one up to the key that took over, and that key comes first where
@@ -136,6 +140,7 @@ sleep 0.3
 tap F4
 sleep 0.3
 hold s 0.7
+play_more ahead.keys 110
 tap Escape
 finish ahead
 # The start (Home) of another session on its level screen, then the same slot: a state of
@@ -151,6 +156,7 @@ sleep 0.3
 tap F4
 sleep 0.3
 hold d 0.7
+play_more home.keys 110
 tap Escape
 finish home
 
@@ -203,6 +209,7 @@ sleep 1.5
 tap space # the level screen
 sleep 1.5
 hold d 1
+play_more far.keys 110
 tap Escape
 finish far
 grep -q "cannot load state '.*slot-2.state': its replay of " far.err ||
@@ -250,6 +257,7 @@ after=$(shot)
 xdotool keyup --window "$window" d
 tap Pause
 sleep 0.3
+play_more paused_load.keys 110
 tap Escape
 finish paused_load
 cmp -s "$saved" "$loaded" ||

@@ -42,6 +42,10 @@ play_past() {
     done
     fail "$1: no key recorded past retrace $2"
 }
+# play_more RECORDING RETRACES: plays on RETRACES past the last key the recording shows.
+play_more() {
+    play_past "$1" $(($(grep -v '^#' "$1" | grep . | tail -1 | cut -d' ' -f1) + $2))
+}
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     wait 2>/dev/null
