@@ -149,6 +149,8 @@ class PlayerPath {
     bool played() const { return timeline_.played(); }
     bool sound_on() const { return timeline_.sound_on(); }
     bool rewinding() const { return timeline_.rewinding(); }
+    // The player's own pause (not a hidden window's standing still).
+    bool player_paused() const { return timeline_.paused(); }
     bool on_the_way() { return timeline_.timeline().on_the_way(); }
     const platform::Frame& picture(const platform::Frame& frame, Clock::time_point now) {
         return timeline_.picture(frame, now);

@@ -17,6 +17,9 @@ mergeInto(LibraryManager.library, {
   page_overlay_shown: function(on) {
     Module.page.overlayShown(on !== 0);
   },
+  page_paused: function(on) {
+    Module.page.paused(on !== 0);
+  },
   page_audio: function(samples, count) {
     Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
   },

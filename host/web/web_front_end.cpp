@@ -11,6 +11,8 @@ void page_present(const std::uint8_t* rgba, const std::uint8_t* layer, double re
                   double due_ms);
 // The overlay went on or off (Insert): the page's button follows.
 void page_overlay_shown(int on);
+// The player's pause began or ended (Pause, or the touch control): the page's button follows.
+void page_paused(int on);
 void page_audio(const std::int16_t* samples, int count);
 void page_wait(double ms);
 // The timeline offers to replay another version's state ("" once it no longer does).
@@ -102,6 +104,13 @@ void WebFrontEnd::tell_overlay() {
     page_overlay_shown(overlay_told_ ? 1 : 0);
 }
 
+void WebFrontEnd::tell_paused() {
+    const bool paused = path_.player_paused();
+    if (paused == paused_told_) return;
+    paused_told_ = paused;
+    page_paused(paused ? 1 : 0);
+}
+
 void WebFrontEnd::hand_over(const platform::Frame& picture, std::uint64_t ahead, double due_ms) {
     to_rgba(picture, rgba_);
     const std::uint8_t* layer = nullptr;
@@ -115,6 +124,7 @@ void WebFrontEnd::hand_over(const platform::Frame& picture, std::uint64_t ahead,
 void WebFrontEnd::show_picture(const platform::Frame& frame, std::uint64_t ahead) {
     tell_offer();
     tell_overlay();
+    tell_paused();
     hand_over(path_.picture(frame, Clock::now()), ahead, 0.0);
     shown_version_ = ~std::uint64_t{0};  // the machine's own frame goes again afterwards
 }
@@ -203,6 +213,7 @@ bool WebFrontEnd::show_latest() {
     frame_requested_ = false;
     tell_offer();
     tell_overlay();
+    tell_paused();
     // A picture with the timeline's notes or the overlay on it is new every time.
     const platform::Frame& frame = picture_now(pc_.last_frame());
     const platform::Frame& picture = path_.picture(frame, Clock::now());

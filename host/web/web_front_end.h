@@ -99,6 +99,9 @@ class WebFrontEnd final : public FrontEnd {
     void hand_over(const platform::Frame& picture, std::uint64_t ahead, double due_ms);
     // The page's Overlay button follows Insert.
     void tell_overlay();
+    // The page's Pause button follows the player's pause, however it came (a key, a state
+    // loaded while paused, the touch control).
+    void tell_paused();
     // The page shows its prompt while the timeline offers a replay (TimelineHost::offer).
     void tell_offer();
 
@@ -114,6 +117,7 @@ class WebFrontEnd final : public FrontEnd {
     RgbaFrame rgba_{};
     RgbaFrame layer_{};
     bool overlay_told_ = false;
+    bool paused_told_ = false;
     std::uint64_t composed_retrace_ = 0;
     bool frame_requested_ = false;
     std::string offer_told_;

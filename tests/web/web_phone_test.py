@@ -322,6 +322,13 @@ class PhoneTest(unittest.TestCase):
         else:
             self.assertGreater(ran, 30, f"{what}: the game goes on")
 
+    def pause_shown(self):
+        """The Pause control's state and the words it shows (also while touch mode is off)."""
+        return self.js("const b = document.querySelector('.touch-key[data-timeline-key=Pause]');"
+                       "return [b.getAttribute('aria-pressed'), [...b.children]"
+                       ".filter(s => getComputedStyle(s).visibility === 'visible')"
+                       ".map(s => s.textContent).join(' ')];")
+
     def test_menus_and_pause_stand_still_and_the_small_stick_looks_around(self):
         self.open("portrait")
         self.js("window.buzzes = []; navigator.vibrate = (ms) => { buzzes.push(ms); return true; };")
@@ -340,11 +347,26 @@ class PhoneTest(unittest.TestCase):
                 self.assert_stands_still(True, f"{opener} open")
                 self.tap(self.centre(closer))
                 self.assert_stands_still(False, f"{opener} closed")
-        self.tap(self.centre("[data-timeline-key=Pause]"))
-        time.sleep(0.2)
+        pause = "[data-timeline-key=Pause]"
+        self.assertEqual(self.pause_shown(), ["false", "Pause"])
+        self.tap(self.centre(pause))
+        self.wait_for(lambda: self.pause_shown() == ["true", "Paused"], "Pause shown on")
         self.assert_stands_still(True, "paused")
-        self.tap(self.centre("[data-timeline-key=Pause]"))
+        self.tap(self.centre(pause))
+        self.wait_for(lambda: self.pause_shown() == ["false", "Pause"], "Pause shown off")
         self.assert_stands_still(False, "the pause's end")
+        # The control shows the game's pause, not its own taps: the keyboard's Pause key, which
+        # never touches it, turns it on and off too; and a menu standing the game still is no
+        # pause of the player's.
+        for shown in (["true", "Paused"], ["false", "Pause"]):
+            self.cdp("Input.dispatchKeyEvent", type="keyDown", code="Pause", key="Pause")
+            self.cdp("Input.dispatchKeyEvent", type="keyUp", code="Pause", key="Pause")
+            self.wait_for(lambda: self.pause_shown() == shown, f"Pause shown {shown} by the key")
+        self.tap(self.centre("#panel h1"))  # touch mode back, away from the controls
+        self.tap(self.centre("#menu"))
+        time.sleep(0.3)
+        self.assertEqual(self.pause_shown(), ["false", "Pause"], "the panel open is no pause")
+        self.tap(self.centre("#menu"))
         # The small stick is the arrows, as the keyboard's look-around keys.
         self.touch("touchStart", {0: self.centre("#look", 0.8)})
         self.wait_for(lambda: " down Right\n" in self.js("return mrvosk.recordedKeys"), "a look")

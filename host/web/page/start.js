@@ -8,7 +8,7 @@ import { handOverSlots, offer, readStateParameters, stateRemoved, stateSaved } f
 import { programLoaded, wasmInstantiator } from './program.js';
 import { handOverResume, resumeKept } from './resume.js';
 import { playSamples } from './sound.js';
-import './touch.js';
+import { pauseShown } from './touch.js';
 
 // The picture is hidden until it has its size, and it has it before the first frame: the touch
 // controls, if any, are in place by now.
@@ -172,6 +172,7 @@ async function switchOn() {
   status.trace = [];
   $('again').hidden = true;
   $('error').hidden = true;
+  pauseShown(false);  // a new machine starts playing
   clearPicture();
 
   let page;
@@ -197,6 +198,7 @@ async function switchOn() {
       wait, present, audio: playSamples, finished, stateSaved, stateRemoved, traceCut, offer,
       resumeKept,
       overlayShown,
+      paused: pauseShown,
     },
     instantiateWasm: wasmInstantiator((error) => finished('failed', 1, `mrvosk: ${error.message}`)),
     preRun: [(started) => {

@@ -10,14 +10,15 @@ import { slotCard } from './slots.js';
 // One entry a control. `keys` are key-script names, held down while a finger is on the control;
 // a `stick` names its up, left, down and right; a `timelineKey` is one of the timeline's keys
 // by its browser key code; `menu` keeps more controls behind a button; `confirm` asks before it
-// shows its one control. An entry with an `action` instead runs that page function when tapped,
+// shows its one control; `pressedText` makes it a toggle, which says so while it is on. An entry
+// with an `action` instead runs that page function when tapped,
 // for commands of the page's own.
 const TOUCH_CONTROLS = [
   { side: 'pad', stick: 'W A S D', id: 'pad', label: 'Walk: hold and slide the thumb to steer' },
   { side: 'buttons', keys: 'LShift', text: 'Fast', label: 'Fast: walk faster while held' },
   { side: 'buttons', keys: 'Space', text: 'Mark', label: 'Mark: set or remove a marker' },
   {
-    side: 'buttons', timelineKey: 'Pause', text: 'Pause',
+    side: 'buttons', timelineKey: 'Pause', text: 'Pause', pressedText: 'Paused',
     label: 'Pause: the game stands still until the next press',
   },
   {
@@ -83,6 +84,18 @@ function makeButton(control, hooks) {
     button.addEventListener('pointerdown', buzz);
     button.addEventListener('click', control.action);
   }
+  if (control.pressedText !== undefined) {
+    // Both words in one place, the one not meant hidden: the button is as wide on as off, and
+    // nothing moves under the thumbs.
+    button.setAttribute('aria-pressed', 'false');
+    button.dataset.pressedText = control.pressedText;
+    button.replaceChildren(...[control.text, control.pressedText].map((words, on) => {
+      const span = document.createElement('span');
+      span.className = on ? 'on' : 'off';
+      span.textContent = words;
+      return span;
+    }));
+  }
   if (control.slot !== undefined) slotCard(button, control.slot);
   if (control.resumeOffer) {
     button.dataset.resumeOffer = '';
@@ -144,6 +157,15 @@ function makeTouchControls() {
   }
 }
 makeTouchControls();
+
+// The Pause control shows the game's own pause, as the program tells it (page_paused): however
+// it came, a key, this control or a state loaded while paused. In words and by its look, not by
+// its colour alone.
+export function pauseShown(paused) {
+  for (const button of document.querySelectorAll('.touch-key[data-timeline-key=Pause]')) {
+    button.setAttribute('aria-pressed', String(paused));
+  }
+}
 
 // The panel folds behind the menu button in touch mode; opened, it is a menu like the others,
 // and the game stands still.
