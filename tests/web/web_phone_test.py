@@ -77,9 +77,14 @@ class PhoneTest(unittest.TestCase):
 
     def hold(self, orientation):
         screen = ORIENTATIONS[orientation]
-        self.cdp("Emulation.setDeviceMetricsOverride", width=screen["width"],
-                 height=screen["height"], deviceScaleFactor=3, mobile=True,
-                 screenOrientation={"type": screen["type"], "angle": screen["angle"]})
+        self.hold_screen(screen["width"], screen["height"])
+
+    def hold_screen(self, width, height):
+        upright = height > width
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=3, mobile=True,
+                 screenOrientation={"type": "portraitPrimary" if upright else "landscapePrimary",
+                                    "angle": 0 if upright else 90})
         self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def open(self, orientation, query=""):
@@ -431,6 +436,29 @@ class PhoneTest(unittest.TestCase):
         self.cdp("Input.dispatchKeyEvent", type="keyUp", code="KeyN", key="n")
         self.assertGreater(self.box("#panel")["height"], 0)
         self.assertEqual(self.box("#menu")["width"], 0)
+
+    def test_the_menu_button_covers_neither_the_picture_nor_a_control(self):
+        # Phones held sideways, a small one sideways, and one upright.
+        for width, height in ((844, 390), (740, 360), (390, 844)):
+            with self.subTest(screen=f"{width}x{height}"):
+                self.hold_screen(width, height)
+                self.browser.get(f"{self.server.url}index.html?time={CALENDAR}")
+                self.wait_for(lambda: self.js("return window.mrvosk ? mrvosk.state : ''")
+                              == "running")
+                menu = self.box("#menu")
+                self.assertGreater(menu["width"], 0)
+                self.assertTrue(menu["left"] >= 0 and menu["top"] >= 0
+                                and menu["right"] <= width and menu["bottom"] <= height, menu)
+                others = self.js("return ['#picture', ...[...document.querySelectorAll("
+                                 "'#touch .touch-key, #touch .stick')].map("
+                                 "(e) => e.getAttribute('aria-label'))];")
+                boxes = [self.box("#picture")] + self.js(
+                    "return [...document.querySelectorAll('#touch .touch-key, #touch .stick')]"
+                    ".map((e) => e.getBoundingClientRect().toJSON());")
+                for name, other in zip(others, boxes):
+                    overlaps = (menu["left"] < other["right"] and other["left"] < menu["right"]
+                                and menu["top"] < other["bottom"] and other["top"] < menu["bottom"])
+                    self.assertFalse(overlaps, f"the menu button over {name}: {menu} {other}")
 
     def test_controls_fade_or_hide_and_the_picture_stays(self):
         self.open("portrait")
