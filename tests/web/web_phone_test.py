@@ -538,6 +538,9 @@ class PhoneTest(unittest.TestCase):
         self.assertEqual(manifest.get("errors", []), [])
         parsed = json.loads(manifest["data"])
         self.assertIn("maskable", [icon["purpose"] for icon in parsed["icons"]])
+        # One for an install dialogue on a phone, one for a wide screen.
+        self.assertLessEqual({"narrow", "wide"},
+                             {shot.get("form_factor") for shot in parsed["screenshots"]})
         for shot in parsed["screenshots"]:  # each there, of the size the manifest gives
             size = self.js(f"const i = new Image(); i.src = {json.dumps(shot['src'])}; "
                            "return i.decode().then(() => `${i.naturalWidth}x${i.naturalHeight}`)")
