@@ -19,13 +19,9 @@ namespace host {
 // Writes a record whenever the game reports a level population or a frame-loop pass.
 // The game calls it from inside its frame loop, so a failed write stops the run the way the host
 // pulls the plug.
-class Session::TraceFile final : public vosk::TraceListener {
+class Session::TraceFile {
   public:
     TraceFile(const std::string& path, Session& session) : file_(path), session_(session) {}
-    void on_level_populated() override { write(format_level_record(vosk::snapshot_state())); }
-    void on_frame_pass() override {
-        write(format_pass_record(vosk::snapshot_state(), session_.pc_.retraces()));
-    }
     void close() { file_.close(); }
     void flush() { file_.flush(); }
     // A state of `retrace` was taken back: the records written from that retrace's start on
@@ -49,18 +45,9 @@ class Session::TraceFile final : public vosk::TraceListener {
         }
     }
 
-  private:
-    // Where the records of each retrace begin in the file; kept only for a trace that follows
-    // loads, as nothing else is ever cut (a headless trace of a long run would keep 16 bytes a
-    // retrace for nothing).
-    struct Mark {
-        std::uint64_t retrace;
-        std::uint64_t offset;
-    };
-
-    void write(std::string record) {
+    // A record written during `retrace`.
+    void write(std::string record, std::uint64_t retrace) {
         record += '\n';
-        const std::uint64_t retrace = session_.pc_.retraces();
         if (session_.trace_follows_loads_ && (marks_.empty() || marks_.back().retrace < retrace))
             marks_.push_back({retrace, written_});
         written_ += record.size();
@@ -70,6 +57,15 @@ class Session::TraceFile final : public vosk::TraceListener {
             session_.stop_with_error(error.what());
         }
     }
+
+  private:
+    // Where the records of each retrace begin in the file; kept only for a trace that follows
+    // loads, as nothing else is ever cut (a headless trace of a long run would keep 16 bytes a
+    // retrace for nothing).
+    struct Mark {
+        std::uint64_t retrace;
+        std::uint64_t offset;
+    };
 
     OutputFile file_;
     Session& session_;
@@ -83,21 +79,40 @@ class Session::PassWatch final : public vosk::TraceListener {
   public:
     explicit PassWatch(Session& session) : session_(session) {}
     void on_level_populated() override {
-        if (tracing()) session_.trace_->on_level_populated();
+        if (tracing()) session_.write_trace(format_level_record(vosk::snapshot_state()));
     }
     void on_frame_pass() override {
         session_.at_pass_top();
-        if (tracing()) session_.trace_->on_frame_pass();
+        if (tracing()) {
+            session_.write_trace(
+                format_pass_record(vosk::snapshot_state(), session_.pc_.retraces()));
+        }
     }
 
   private:
-    bool tracing() const { return session_.trace_ && !session_.replay_; }
+    bool tracing() const {
+        return (session_.trace_ || session_.collected_trace_ != nullptr) && !session_.replay_;
+    }
 
     Session& session_;
 };
 
 void Session::flush_trace() {
     if (trace_) trace_->flush();
+}
+
+void Session::write_trace(std::string record) {
+    if (collected_trace_ != nullptr) {
+        collected_trace_->push_back({pc_.retraces(), std::move(record)});
+    } else {
+        trace_->write(std::move(record), pc_.retraces());
+    }
+}
+
+void Session::replace_trace(std::span<const TraceRecord> records) {
+    if (!trace_) return;
+    trace_->cut_from(0);
+    for (const TraceRecord& record : records) trace_->write(record.line, record.retrace);
 }
 
 namespace {

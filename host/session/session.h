@@ -148,6 +148,20 @@ class Session {
         trace_cut_ = std::move(cut);
     }
 
+    // A trace record and the retrace it was written in.
+    struct TraceRecord {
+        std::uint64_t retrace;
+        std::string line;
+    };
+    // The trace goes into `records` instead of a file: for a run played again inside another
+    // whose trace it is to become. Set before run().
+    void collect_trace(std::vector<TraceRecord>* records) { collected_trace_ = records; }
+    // Whether the trace is cut back as states are taken back (set_trace_follows_loads).
+    bool trace_follows_loads() const { return trace_ && trace_follows_loads_; }
+    // The trace holds exactly `records` now: before a state of another run is taken back, that
+    // run's records from power-on, as a replay of the recording that now begins there writes them.
+    void replace_trace(std::span<const TraceRecord> records);
+
     // The top of a frame-loop pass is a start point when at least this many retraces have passed
     // since the last one: a load replays at most about this many retraces of play.
     static constexpr std::uint64_t kStartPointSpacing = 64;
@@ -166,6 +180,7 @@ class Session {
     struct LoadNow {};
 
     void on_retrace(std::uint64_t retrace, const platform::Frame& frame);
+    void write_trace(std::string record);
     // A stop request (a signal) ends the run here, at a retrace, before this retrace's input, so
     // a replay of the recording with --max-retraces RETRACE stops at the same point.
     void stop_if_requested(std::uint64_t retrace);
@@ -218,6 +233,7 @@ class Session {
     bool running_ = false;  // inside run(): the game is there to run ahead of
     bool trace_follows_loads_ = false;
     TraceCut trace_cut_;
+    std::vector<TraceRecord>* collected_trace_ = nullptr;
 };
 
 }  // namespace host

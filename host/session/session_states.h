@@ -20,6 +20,18 @@ class SessionStates final : public TimelineMachine {
         return decoded.retrace;
     }
     void load_state(std::span<const std::uint8_t> state) override { session_.load_state(state); }
+    // A trace that follows loads becomes the other run's from power-on first.
+    void load_other_run(const TimelineSnapshot& snapshot) override {
+        if (session_.trace_follows_loads()) {
+            RunOrigin origin{*snapshot.calendar_seconds, {}};
+            for (const LoggedKey& key : snapshot.keys.keys()) {
+                if (key.retrace <= snapshot.retrace)
+                    origin.keys.push_back({key.retrace, key.bytes, key.down});
+            }
+            session_.replace_trace(trace_of_run(origin, snapshot.state));
+        }
+        session_.load_state(snapshot.state);
+    }
     std::optional<std::int64_t> calendar_seconds() const override {
         return session_.calendar_seconds();
     }

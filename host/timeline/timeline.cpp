@@ -5,6 +5,10 @@
 
 namespace host {
 
+void TimelineMachine::load_other_run(const TimelineSnapshot& snapshot) {
+    load_state(snapshot.state);
+}
+
 Timeline::Timeline(TimelineMachine& machine, KeyLog keys, TimelineConfig config)
     : machine_(machine), config_(config), log_(std::move(keys)) {}
 
@@ -264,7 +268,11 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_f
                   1);
     const std::optional<std::uint64_t> from =
         has_keys && !other_run ? keyframe_to_replay_from(at, parted) : std::nullopt;
-    if (!from) machine_.load_state(snapshot.state);
+    if (other_run) {
+        machine_.load_other_run(snapshot);
+    } else if (!from) {
+        machine_.load_state(snapshot.state);
+    }
     drop_keyframes_after(std::min(at, parted - 1));
     if (other_run) keyframes_.clear();
     log_ = std::move(past);

@@ -32,6 +32,8 @@
 
 namespace host {
 
+struct TimelineSnapshot;
+
 // What the timeline needs of the run it keeps the history of (the session, in the hosts).
 class TimelineMachine {
   public:
@@ -45,6 +47,10 @@ class TimelineMachine {
     // through Timeline::arrive, at the state's retrace, and the run goes on from there. Throws
     // (StateError) on a state it cannot load, changing nothing.
     virtual void load_state(std::span<const std::uint8_t> state) = 0;
+    // As load_state, for a snapshot of another run (its clock began at another time), whose keys
+    // from power-on become the timeline's past: a host that writes the run's history along (a
+    // trace) writes that run's instead.
+    virtual void load_other_run(const TimelineSnapshot& snapshot);
     // The calendar seconds the clock of the run being played began at; nullopt for a machine
     // without a calendar.
     virtual std::optional<std::int64_t> calendar_seconds() const { return std::nullopt; }

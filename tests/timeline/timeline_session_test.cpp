@@ -1,7 +1,8 @@
 // The timeline on the game itself, worked as the window and the page work it (TimelineHost, by
 // its keys): on random key scripts, random quick saves and loads, rewinds and seeks end with a
 // --record file that a straight run replays to exactly the trace the session wrote, and every
-// frame a rewind shows is the frame that retrace showed when it was played.
+// frame a rewind shows is the frame that retrace showed when it was played. One slot holds a
+// state of another run, whose clock began at another time (an earlier window's).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "host/input/key_script.h"
 #include "host/session/session.h"
 #include "host/session/session_states.h"
+#include "host/state/saved_state.h"
 #include "host/timeline/host_keys.h"
 #include "host/timeline/timeline_host.h"
 #include "host/timeline/timeline_recording.h"
@@ -27,6 +29,44 @@ using host_test::output_path;
 using host_test::read_file;
 
 using host_test::frame_hash;
+
+constexpr std::int64_t kClock = 1000, kOtherClock = 2000;
+
+// Slots as the window keeps them: each knows the clock of the run that saved it.
+struct GameSlots final : MemorySlots {
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+        slots[slot] = {state, keys, decode_state(state).start.machine.calendar_base};
+    }
+};
+
+// A slot of another run: Space on the title and the level screen, a few steps, saved at 520.
+StoredSlot other_runs_slot() {
+    KeyLog keys;
+    for (const auto& [retrace, code] : std::vector<std::pair<std::uint64_t, std::uint8_t>>{
+             {150, 0x39}, {153, 0xB9}, {300, 0x39}, {303, 0xB9}, {400, 0x20}, {460, 0xA0}}) {
+        keys.append({retrace, ScanBytes{code}, (code & 0x80) == 0});
+    }
+    KeyScript script;
+    for (const LoggedKey& key : keys.keys()) script.add(key.retrace, key.bytes);
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(kOtherClock);
+    Session session(Options{}, std::move(script), pc);
+    struct Saver final : FrontEnd {
+        explicit Saver(Session& session) : session(session) {}
+        void queue_input(std::uint64_t retrace, platform::KeyboardController&) override {
+            if (retrace < 520) return;
+            state = session.save_state();
+            throw platform::PowerOff{0};
+        }
+        void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
+        void present(const platform::Frame&) override {}
+        Session& session;
+        std::vector<std::uint8_t> state;
+    } saver(session);
+    session.set_front_end(&saver);
+    session.run();
+    return {saver.state, keys, kOtherClock};
+}
 // A player: presses the script's keys at its own pace (the n-th retrace it plays), and now and
 // then a timeline key.
 class Player final : public FrontEnd {
@@ -38,6 +78,7 @@ class Player final : public FrontEnd {
           recording_(recording),
           random_(seed) {
         host_.timeline().set_recording(&recording_);
+        slots_.slots[3] = other_runs_slot();
         for (std::uint64_t step = 310; step < 1600; step += 1 + random_() % 25) {
             static const std::array<std::uint8_t, 14> kCodes = {
                 0x11, 0x1E, 0x1F, 0x20, 0x2A, 0x31, 0x39, 0x02, 0x03, 0x11, 0x20, 0x1F, 0x1E, 0x20};
@@ -109,7 +150,7 @@ class Player final : public FrontEnd {
             forget_shown_off_the_slot();
             press(HostAction::quick_load);
         } else if (roll < 11) {
-            slot_ = 1 + static_cast<int>(random_() % 2);
+            slot_ = 1 + static_cast<int>(random_() % 3);
             press(static_cast<HostAction>(static_cast<int>(HostAction::slot_1) + slot_ - 1));
         } else if (roll < 17) {
             rewind_left_ = 1 + static_cast<int>(random_() % 300);
@@ -133,6 +174,8 @@ class Player final : public FrontEnd {
     void forget_shown_off_the_slot() {
         const auto stored = slots_.slots.find(slot_);
         if (stored == slots_.slots.end()) return;
+        // Another run's frames are another game's from power-on.
+        if (stored->second.calendar_seconds != pc_.calendar_base()) return shown_.clear();
         const auto parted = first_difference(*stored->second.keys, host_.timeline().keys());
         if (parted) cut_shown_after(*parted - 1);
     }
@@ -158,7 +201,7 @@ class Player final : public FrontEnd {
 
     platform::Pc& pc_;
     SessionStates states_;
-    MemorySlots slots_;
+    GameSlots slots_;
     TimelineHost host_;
     TimelineRecordingFile recording_;
     std::mt19937 random_;
@@ -170,12 +213,13 @@ class Player final : public FrontEnd {
     int slot_ = 1;
 };
 
-std::string straight_trace(const std::string& keys_path, const std::string& trace_path) {
+std::string straight_trace(const std::string& keys_path, const std::string& trace_path,
+                           std::int64_t clock) {
     Options options;
     options.headless = true;
     options.trace_path = trace_path;
     platform::Pc pc(platform::make_virtual_time());
-    pc.set_calendar_base(1000);
+    pc.set_calendar_base(clock);
     Session session(options, load_key_script(keys_path), pc);
     EXPECT_EQ(session.run(), 0);
     return read_file(trace_path);
@@ -189,10 +233,10 @@ TEST(TimelineOnTheGame, RandomSavesLoadsRewindsAndSeeksEndOnARecordingThatReplay
         options.trace_path = output_path(tag + ".jsonl");
         options.max_retraces = 20'000;
         platform::Pc pc(platform::make_virtual_time());
-        pc.set_calendar_base(1000);
+        pc.set_calendar_base(kClock);
         Session session(options, KeyScript{}, pc);
         session.set_trace_follows_loads(true);
-        KeyRecording recording(output_path(tag + ".keys"), 1000);
+        KeyRecording recording(output_path(tag + ".keys"), kClock);
         Player player(session, pc, recording, seed);
         session.set_front_end(&player);
         ASSERT_NO_THROW(EXPECT_EQ(session.run(), 0));
@@ -200,11 +244,83 @@ TEST(TimelineOnTheGame, RandomSavesLoadsRewindsAndSeeksEndOnARecordingThatReplay
         EXPECT_GT(player.actions, 20);
         EXPECT_GT(player.rewind_frames, 100);
         const std::string written = read_file(*options.trace_path);
+        // The recording's clock is the run's it ends on.
         const std::string straight =
-            straight_trace(output_path(tag + ".keys"), output_path(tag + ".straight.jsonl"));
+            straight_trace(output_path(tag + ".keys"), output_path(tag + ".straight.jsonl"),
+                           session.calendar_seconds());
         ASSERT_TRUE(straight == written) << "the recording does not replay the trace: " << tag
                                          << ".jsonl and " << tag << ".straight.jsonl differ";
     }
+}
+
+// A player who walks a little, loads the other run's slot, walks on in it and ends the game.
+class SlotLoader final : public FrontEnd {
+  public:
+    SlotLoader(Session& session, platform::Pc& pc, KeyRecording& recording)
+        : pc_(pc), states_(session), host_(states_, {}, config(), &slots_), recording_(recording) {
+        host_.timeline().set_recording(&recording_);
+        slots_.slots[3] = other_runs_slot();
+    }
+    void queue_input(std::uint64_t retrace, platform::KeyboardController& keyboard) override {
+        host_.begin_retrace(retrace, keyboard, pc_.last_frame());
+        if (!host_.takes_game_keys()) return;
+        ++step_;
+        if (step_ == 700) {
+            press(HostAction::slot_3);
+            press(HostAction::quick_load);
+            return;
+        }
+        static const std::map<std::uint64_t, std::uint8_t> kKeys = {
+            {150, 0x39}, {153, 0xB9}, {300, 0x39},  {303, 0xB9},  {350, 0x1E},  {420, 0x9E},
+            {500, 0x11}, {560, 0x91}, {760, 0x1F},  {820, 0x9F},  {900, 0x01},  {903, 0x81},
+            {960, 0x01}, {963, 0x81}, {1020, 0x01}, {1023, 0x81}, {1080, 0x01}, {1083, 0x81}};
+        if (const auto key = kKeys.find(step_); key != kKeys.end()) {
+            host_.game_key(ScanBytes{key->second}, (key->second & 0x80) == 0, keyboard);
+        }
+    }
+    void state_loaded(std::uint64_t retrace) override { host_.arrive(retrace, pc_.last_frame()); }
+    void play(const std::vector<platform::SpeakerChange>&, std::uint64_t) override {}
+    void present(const platform::Frame&) override { host_.end_retrace(); }
+
+  private:
+    static TimelineConfig config() {
+        TimelineConfig config;
+        config.load_ahead = false;  // the trace is written along
+        return config;
+    }
+    void press(HostAction action) {
+        host_.host_key(usage_for(action), true, false, TimelineHost::Clock::now());
+        host_.host_key(usage_for(action), false, false, TimelineHost::Clock::now());
+    }
+
+    platform::Pc& pc_;
+    SessionStates states_;
+    GameSlots slots_;
+    TimelineHost host_;
+    TimelineRecordingFile recording_;
+    std::uint64_t step_ = 0;
+};
+
+TEST(TimelineOnTheGame, ALoadOfAnotherRunsSlotWritesTheTraceItsRecordingReplaysTo) {
+    const std::string tag = "timeline_game_other_run";
+    Options options;
+    options.trace_path = output_path(tag + ".jsonl");
+    options.max_retraces = 20'000;
+    platform::Pc pc(platform::make_virtual_time());
+    pc.set_calendar_base(kClock);
+    Session session(options, KeyScript{}, pc);
+    session.set_trace_follows_loads(true);
+    KeyRecording recording(output_path(tag + ".keys"), kClock);
+    SlotLoader player(session, pc, recording);
+    session.set_front_end(&player);
+    ASSERT_NO_THROW(EXPECT_EQ(session.run(), 0));
+    recording.close();
+    ASSERT_EQ(session.calendar_seconds(), kOtherClock) << "the slot was not loaded";
+    const std::string written = read_file(*options.trace_path);
+    const std::string straight = straight_trace(output_path(tag + ".keys"),
+                                                output_path(tag + ".straight.jsonl"), kOtherClock);
+    ASSERT_TRUE(straight == written) << "the recording does not replay the trace: " << tag
+                                     << ".jsonl and " << tag << ".straight.jsonl differ";
 }
 
 }  // namespace

@@ -405,8 +405,8 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.assertEqual(loaded, saved, "the slot loaded as another game")
         recorded = self.browser.execute_script("return mrvosk.recordedKeys;")
         self.assertIn("--time 1000 ", recorded)
-        # The recording replays from the first visit's power-on to the play after the load (the
-        # page's trace holds only that play: the first visit's retraces were another page's).
+        # The recording replays from the first visit's power-on to the end, and the page's trace
+        # is that replay's, line for line: the load wrote the first visit's retraces again.
         with open(os.path.join(self.work, "other_clock.keys"), "w") as f:
             f.write(recorded)
         run_native(self.work, "--time", "1000", "--keys", "other_clock.keys", "--trace",
@@ -414,7 +414,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         with open(os.path.join(self.work, "other_clock.jsonl")) as f:
             native = f.read()
         played = self.page_trace()
-        self.assertTrue(native.endswith(played), "the play after the load replays elsewhere")
+        self.assertEqual(played, native, "the page's trace is not its recording's replay")
         self.assertGreater(played.count("\n"), 20, "the check is void")
 
     def paused_where_the_next_frame_differs(self):
