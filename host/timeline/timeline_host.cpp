@@ -473,6 +473,10 @@ void TimelineHost::replay_offered(Clock::time_point now) {
     if (timeline_.rewinding()) return;
     const std::optional<OlderReplay> replay = machine_.replay_older(offer.older);
     if (!replay) return show_note(offer.what + " CANNOT BE REPLAYED HERE", now);
+    // The player waited for the replay: its note is shown for its whole time from the replay's
+    // end, not from the key, or a long replay would leave it unseen.
+    now +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(replay->seconds));
     std::fprintf(stderr, "mrvosk: %s, saved by mrvosk %s: replayed to retrace %llu in %.1f s: %s\n",
                  offer.what.c_str(), offer.older.program_version.c_str(),
                  static_cast<unsigned long long>(replay->ended_at), replay->seconds,

@@ -81,17 +81,14 @@ class OlderSlots final : public FrontEnd {
     }
 
     void press(HostAction action) {
-        acted_at_ = TimelineHost::Clock::now();
-        for (const bool down : {true, false})
-            host_.host_key(usage_for(action), down, false, acted_at_);
+        const TimelineHost::Clock::time_point now = TimelineHost::Clock::now();
+        for (const bool down : {true, false}) host_.host_key(usage_for(action), down, false, now);
     }
-    void accept_offer() {
-        acted_at_ = TimelineHost::Clock::now();
-        host_.accept_offer(acted_at_);
-    }
-    // The note as the host's last act left it: a replay the act waited for may take longer than
-    // the note is shown on a loaded machine, and the note's time is counted from the act.
-    void keep_note() { notes.push_back(host_.note(acted_at_)); }
+    void accept_offer() { host_.accept_offer(TimelineHost::Clock::now()); }
+    // The note as the player sees it just after the host's last act: a replay the act waited for
+    // may take longer than a note is shown (a loaded machine, a sanitizer build), and its note is
+    // still there when the replay is over.
+    void keep_note() { notes.push_back(host_.note(TimelineHost::Clock::now())); }
 
     TimelineHost& host() { return host_; }
     std::uint64_t retrace() const { return pc_.retraces(); }
@@ -124,7 +121,6 @@ class OlderSlots final : public FrontEnd {
     TimelineHost host_;
     std::map<std::uint64_t, Step> script_;
     std::uint64_t step_ = 0;
-    TimelineHost::Clock::time_point acted_at_;
 };
 
 OlderSlots::Step pressing(HostAction action, bool keep_note = true) {
