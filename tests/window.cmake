@@ -27,12 +27,13 @@ add_test(NAME window.timeline_recordings_replay_the_window_with_run_ahead
 set_tests_properties(window.timeline_recordings_replay_the_window_with_run_ahead
     PROPERTIES TIMEOUT 300)
 # A window closed by its close button keeps where the player was, and the next one goes on from
-# there with End: the frame it was closed on, a recording that replays (about 12 s).
+# there with End: the frame it was closed on, a recording that replays; one begun at a bare state
+# keeps it bare (about 20 s).
 add_test(NAME window.resume_goes_on_where_the_window_closed
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/window/resume_check.sh $<TARGET_FILE:mrvosk>
         ${CMAKE_CURRENT_BINARY_DIR}/output/resume-check)
-set_tests_properties(window.resume_goes_on_where_the_window_closed PROPERTIES TIMEOUT 120)
+set_tests_properties(window.resume_goes_on_where_the_window_closed PROPERTIES TIMEOUT 180)
 # Another version's slot: F4 offers it, F4 again replays it from power-on and the window goes on
 # there, with a recording that replays headless to its trace (about 10 s).
 add_test(NAME window.another_versions_slot_is_replayed

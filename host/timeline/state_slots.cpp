@@ -39,10 +39,10 @@ std::optional<KeyLog> keys_of_pair(const fs::path& path) {
     }
 }
 
-// A state file with its run's origin, written whole at `path` (its folder made if need be).
-// Throws RunError "cannot write 'PATH': reason".
+// A state file with its run's origin (none without `keys`), written whole at `path` (its folder
+// made if need be). Throws RunError "cannot write 'PATH': reason".
 void write_state_with_keys(const fs::path& path, const std::vector<std::uint8_t>& state,
-                           const KeyLog& keys) {
+                           const KeyLog* keys) {
     std::vector<std::uint8_t> file;
     try {
         file = state_with_keys(state, keys);
@@ -96,9 +96,10 @@ std::optional<StoredSlot> read_state_with_keys(const fs::path& path) {
 }  // namespace
 
 std::vector<std::uint8_t> state_with_keys(const std::vector<std::uint8_t>& state,
-                                          const KeyLog& keys) {
+                                          const KeyLog* keys) {
     SavedState saved = decode_state(state);
-    saved.origin = origin_of(saved.start.machine.calendar_base, keys);
+    saved.origin.reset();
+    if (keys != nullptr) saved.origin = origin_of(saved.start.machine.calendar_base, *keys);
     return encode_state(saved);
 }
 
@@ -126,7 +127,7 @@ fs::path StateSlots::keys_path(int slot) const {
     return folder_ / ("slot-" + std::to_string(slot) + ".keys");
 }
 
-void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
+void StateSlots::save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) const {
     write_state_with_keys(state_path(slot), state, keys);
     std::error_code error;
     // The slot is one file now; an older pair's keys belong to the state just replaced. (Left
@@ -150,7 +151,7 @@ void StateSlots::restore(int slot, const std::optional<StoredSlot>& before) cons
         }
         return;
     }
-    if (before->keys) return save(slot, before->state, *before->keys);
+    if (before->keys) return save(slot, before->state, &*before->keys);
     // A state that knew no keys goes back as it was, knowing none.
     write_whole_file(state_path(slot),
                      std::string_view(reinterpret_cast<const char*>(before->state.data()),
@@ -166,7 +167,7 @@ std::optional<StoredSlot> StateSlots::load(int slot) const {
     return stored;
 }
 
-void ResumeState::keep(const std::vector<std::uint8_t>& state, const KeyLog& keys) const {
+void ResumeState::keep(const std::vector<std::uint8_t>& state, const KeyLog* keys) const {
     write_state_with_keys(path_, state, keys);
 }
 

@@ -31,9 +31,10 @@ struct StoredSlot {
 StoredSlot stored_state_file(std::vector<std::uint8_t> state);
 
 // `state` with how its run began in it (the clock at power-on and `keys`, every key from power-on
-// to it), as a slot's file carries it. Throws StateError.
+// to it), as a slot's file carries it; null `keys`: a bare state, with no run in it. Throws
+// StateError.
 std::vector<std::uint8_t> state_with_keys(const std::vector<std::uint8_t>& state,
-                                          const KeyLog& keys);
+                                          const KeyLog* keys);
 
 class StateSlots {
   public:
@@ -46,9 +47,9 @@ class StateSlots {
                                                            const char* home);
     static std::optional<std::filesystem::path> folder_from_environment();
 
-    // `state` is a state file (a StateError if not); `keys` every key from power-on to it.
-    // Throws RunError "cannot write 'PATH': reason".
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) const;
+    // `state` is a state file (a StateError if not); `keys` every key from power-on to it (null:
+    // not known, the slot is a bare state). Throws RunError "cannot write 'PATH': reason".
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) const;
     // Nullopt for an empty slot; RunError "cannot load state 'PATH': reason" when the slot's file
     // cannot be read or is no state. Another version's state comes as it is, without keys: the
     // timeline offers to play it again from the keys inside it.
@@ -73,8 +74,8 @@ class ResumeState {
     explicit ResumeState(const std::filesystem::path& slots_folder)
         : path_(slots_folder.parent_path() / "resume.state") {}
 
-    // Throws RunError "cannot write 'PATH': reason".
-    void keep(const std::vector<std::uint8_t>& state, const KeyLog& keys) const;
+    // `keys` as for StateSlots::save. Throws RunError "cannot write 'PATH': reason".
+    void keep(const std::vector<std::uint8_t>& state, const KeyLog* keys) const;
     // Nullopt when none is kept; RunError "cannot load state 'PATH': reason".
     std::optional<StoredSlot> load() const;
     bool kept() const;

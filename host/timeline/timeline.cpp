@@ -29,6 +29,8 @@ void Timeline::begin_retrace(std::uint64_t retrace, platform::KeyboardController
 }
 
 void Timeline::arrive(std::uint64_t retrace, const platform::Frame& frame) {
+    // A run that began at a state given to it: what led there is not the timeline's to know.
+    if (!first_retrace_) keys_from_power_on_ = false;
     enter(retrace);
     next_key_ = log_.first_after(retrace);
     finish_entering(retrace, frame);
@@ -246,7 +248,8 @@ std::optional<TimelineSnapshot> Timeline::snapshot(bool with_future) {
     const std::size_t end = with_future ? log_.size() : next_key_;
     for (std::size_t i = 0; i < end; ++i) keys.append(log_[i]);
     return TimelineSnapshot{present_, machine_.save_state(), std::move(keys),
-                            with_future ? machine_.calendar_seconds() : std::nullopt};
+                            with_future ? machine_.calendar_seconds() : std::nullopt,
+                            keys_from_power_on_};
 }
 
 void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_future) {
@@ -276,6 +279,7 @@ void Timeline::load(const TimelineSnapshot& snapshot, bool has_keys, bool keep_f
     drop_keyframes_after(std::min(at, parted - 1));
     if (other_run) keyframes_.clear();
     log_ = std::move(past);
+    keys_from_power_on_ = has_keys && snapshot.keys_from_power_on;
     ++keys_changed_;
     rewind_ = Rewind{};
     replay_.reset();

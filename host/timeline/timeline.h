@@ -99,6 +99,9 @@ struct TimelineSnapshot {
     KeyLog keys;  // every key up to and including the state's retrace
     // With keys from power-on (a slot's): the calendar seconds the run's clock began at.
     std::optional<std::int64_t> calendar_seconds = std::nullopt;
+    // False when the run went on from a state that brought no keys (a bare state file): `keys`
+    // then lead from that state, and nothing is known of how the run got there from power-on.
+    bool keys_from_power_on = true;
 };
 
 class Timeline {
@@ -176,6 +179,9 @@ class Timeline {
     // The earliest retrace the keyframes reach back to.
     std::uint64_t earliest() const;
     const KeyLog& keys() const { return log_; }
+    // Whether keys() lead from power-on: not once the run went on from a state that brought none
+    // (the run began at one, or a bare state was loaded).
+    bool keys_from_power_on() const { return keys_from_power_on_; }
     // Counts the times keys already logged were cut off or replaced (a key appended is no
     // change): what was read from keys() before holds while it stays the same.
     std::uint64_t keys_changed() const { return keys_changed_; }
@@ -236,6 +242,7 @@ class Timeline {
     std::optional<Replay> replay_;
     std::uint64_t next_retrace_ = 1;  // the retrace the machine serves next (a loaded state's)
     bool load_issued_ = false;        // during this retrace
+    bool keys_from_power_on_ = true;
     Rewind rewind_;
 };
 

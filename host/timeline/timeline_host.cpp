@@ -245,13 +245,22 @@ std::vector<ScanBytes> TimelineHost::breaks_of_keys_let_go(std::span<const KeyUs
 
 // --- quick save and load -----------------------------------------------------------------------
 
+namespace {
+
+// The keys from power-on a kept state carries, if the timeline knows them.
+const KeyLog* keys_of(const TimelineSnapshot& snapshot) {
+    return snapshot.keys_from_power_on ? &snapshot.keys : nullptr;
+}
+
+}  // namespace
+
 void TimelineHost::quick_save(Clock::time_point now) {
     if (slots_ == nullptr) return show_note("NO PLACE FOR STATES", now);
     const std::optional<TimelineSnapshot> snapshot = timeline_.snapshot();
     if (!snapshot) return show_note("NOT NOW", now);
     try {
         std::optional<SlotBefore> before = slot_now(slot_);
-        slots_->save(slot_, with_view(snapshot->state), snapshot->keys);
+        slots_->save(slot_, with_view(snapshot->state), keys_of(*snapshot));
         before_save_ = std::move(before);
         show_note(slot_name(slot_) + " SAVED", now);
     } catch (const RunError& error) {
@@ -363,7 +372,7 @@ bool TimelineHost::keep_for_resume() {
     const std::optional<TimelineSnapshot> snapshot = timeline_.snapshot();
     if (!snapshot) return false;
     try {
-        slots_->keep_for_resume(snapshot->state, snapshot->keys);
+        slots_->keep_for_resume(snapshot->state, keys_of(*snapshot));
         return true;
     } catch (const RunError& error) {
         std::fprintf(stderr, "mrvosk: %s\n", error.what());

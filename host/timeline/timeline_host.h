@@ -25,18 +25,20 @@
 
 namespace host {
 
-// Where a host keeps its quick-save slots (1 to StateSlots::kSlots).
+// Where a host keeps its quick-save slots (1 to StateSlots::kSlots). `keys` given with a state
+// are every key from power-on to it; null when the run's past is not known (it went on from a
+// bare state), and the state is kept bare too, so that it claims no past it does not have.
 class SlotStore {
   public:
     virtual ~SlotStore() = default;
     // The state kept when the window closes, to go on from at the next start (ResumeState); a
     // store without a place for it keeps none. keep_for_resume throws RunError.
     virtual void keep_for_resume(const std::vector<std::uint8_t>& /*state*/,
-                                 const KeyLog& /*keys*/) {}
+                                 const KeyLog* /*keys*/) {}
     virtual std::optional<StoredSlot> load_resume() { return std::nullopt; }
     virtual bool resume_kept() { return false; }
     // Throws RunError when the slot cannot be written.
-    virtual void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) = 0;
+    virtual void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) = 0;
     // Nullopt for an empty slot; RunError when it cannot be read.
     virtual std::optional<StoredSlot> load(int slot) = 0;
     // Puts back what load() gave before a save (nullopt: the slot was empty), for an undone
@@ -48,12 +50,12 @@ class DiskSlots final : public SlotStore {
   public:
     DiskSlots(StateSlots slots, ResumeState resume)
         : slots_(std::move(slots)), resume_(std::move(resume)) {}
-    void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+    void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog* keys) override {
         resume_.keep(state, keys);
     }
     std::optional<StoredSlot> load_resume() override { return resume_.load(); }
     bool resume_kept() override { return resume_.kept(); }
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) override {
         slots_.save(slot, state, keys);
     }
     std::optional<StoredSlot> load(int slot) override { return slots_.load(slot); }

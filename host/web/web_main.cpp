@@ -63,7 +63,7 @@ std::vector<host::PadState> pads_read;
 // A slot or the resume state as the page keeps it in IndexedDB: one state file that carries its
 // keys from power-on and its clock, as the window's slot files do, so that a visit with another
 // clock still loads it as the state it is. Throws RunError.
-StoredSlot kept_slot(const std::vector<std::uint8_t>& state, const KeyLog& keys) {
+StoredSlot kept_slot(const std::vector<std::uint8_t>& state, const KeyLog* keys) {
     try {
         return stored_state_file(state_with_keys(state, keys));
     } catch (const StateError& error) {
@@ -77,7 +77,7 @@ class PageSlots final : public SlotStore {
   public:
     // The state carries its keys from power-on, as the window's slots do: downloaded and loaded
     // by another version of the program, it can be played again from power-on.
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) override {
         keep(slot, kept_slot(state, keys));
     }
     std::optional<StoredSlot> load(int slot) override {
@@ -92,11 +92,11 @@ class PageSlots final : public SlotStore {
             return;
         }
         // A state that knew no keys goes back as it was, knowing none.
-        keep(slot, before->keys ? kept_slot(before->state, *before->keys) : *before);
+        keep(slot, before->keys ? kept_slot(before->state, &*before->keys) : *before);
     }
     void put(int slot, StoredSlot stored) { slots_[slot] = std::move(stored); }
 
-    void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
+    void keep_for_resume(const std::vector<std::uint8_t>& state, const KeyLog* keys) override {
         const StoredSlot kept = kept_slot(state, keys);
         page_resume_kept(kept.state.data(), static_cast<int>(kept.state.size()));
     }

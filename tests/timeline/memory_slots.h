@@ -10,8 +10,8 @@
 namespace host {
 
 struct MemorySlots : SlotStore {
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys, std::nullopt};
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) override {
+        slots[slot] = {state, keys != nullptr ? std::optional(*keys) : std::nullopt, std::nullopt};
     }
     std::optional<StoredSlot> load(int slot) override {
         const auto it = slots.find(slot);

@@ -104,7 +104,7 @@ class OlderSlots final : public FrontEnd {
   private:
     void make_older_slots() {
         const StoredSlot ours = slots.slots.at(1);
-        SavedState with_keys = decode_state(state_with_keys(ours.state, *ours.keys));
+        SavedState with_keys = decode_state(state_with_keys(ours.state, &*ours.keys));
         files[1] = as_written_by(encode_state(with_keys), "0.9.0");
         SavedState fewer = with_keys;
         fewer.origin->keys.pop_back();  // the D that walks right

@@ -81,6 +81,11 @@ KeyLog space_tapped() {
     return keys;
 }
 
+// The keys a save is given (they outlive the call they are made in).
+const KeyLog* given(const KeyLog& keys) {
+    return &keys;
+}
+
 fs::path fresh_folder(const std::string& name) {
     const fs::path folder = host_test::output_path(name);
     fs::remove_all(folder);
@@ -102,7 +107,7 @@ TEST(StateSlots, OneFileHoldsTheStateAndTheRunThatLedToIt) {
     const StateSlots slots(folder);
     EXPECT_FALSE(slots.load(2).has_value()) << "an empty slot";
     const Bytes state = state_of_run(1234, 20);
-    slots.save(2, state, space_tapped());
+    slots.save(2, state, given(space_tapped()));
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-2.state"});
 
     const std::optional<StoredSlot> stored = slots.load(2);
@@ -117,7 +122,7 @@ TEST(StateSlots, OneFileHoldsTheStateAndTheRunThatLedToIt) {
     EXPECT_EQ(encode_state(loaded), state);
 
     // Saved again, the slot is the new one whole, and nothing is left beside it.
-    slots.save(2, state_of_run(99, 30), {});
+    slots.save(2, state_of_run(99, 30), given(KeyLog{}));
     EXPECT_EQ(slots.load(2)->calendar_seconds, 99);
     EXPECT_EQ(slots.load(2)->keys, KeyLog{});
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-2.state"});
@@ -128,9 +133,9 @@ TEST(StateSlots, OneFileHoldsTheStateAndTheRunThatLedToIt) {
 TEST(StateSlots, ARestoreGivesBackWhatTheSlotHeld) {
     const fs::path folder = fresh_folder("restore");
     const StateSlots slots(folder);
-    slots.save(1, state_of_run(1234, 20), space_tapped());
+    slots.save(1, state_of_run(1234, 20), given(space_tapped()));
     const std::optional<StoredSlot> first = slots.load(1);
-    slots.save(1, state_of_run(1234, 30), space_tapped());
+    slots.save(1, state_of_run(1234, 30), given(space_tapped()));
     slots.restore(1, first);
     ASSERT_TRUE(slots.load(1).has_value());
     EXPECT_EQ(slots.load(1)->state, first->state);
@@ -153,7 +158,7 @@ TEST(StateSlots, AStateFileBringsItsRunWhenItCarriesIt) {
     const fs::path folder = fresh_folder("state-file");
     const StateSlots slots(folder);
     const Bytes bare = state_of_run(1234, 20);
-    slots.save(3, bare, space_tapped());
+    slots.save(3, bare, given(space_tapped()));
     const StoredSlot slot_file = stored_state_file(slots.load(3)->state);
     EXPECT_EQ(slot_file.keys, space_tapped());
     EXPECT_EQ(slot_file.calendar_seconds, 1234);
@@ -175,7 +180,7 @@ TEST(StateSlots, AnOlderPairStillLoadsAndBecomesOneFile) {
     EXPECT_TRUE(same_bytes(*stored->keys, space_tapped()));
     EXPECT_EQ(stored->calendar_seconds, 500);
 
-    slots.save(1, state, space_tapped());
+    slots.save(1, state, given(space_tapped()));
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"slot-1.state"});
     // A pair whose keys are gone loads without them.
     const StateSlots other(fresh_folder("pair-without-keys"));
@@ -195,13 +200,13 @@ TEST(StateSlots, TheStateKeptAtTheCloseIsNoSlot) {
     EXPECT_EQ(resume.load(), std::nullopt);
 
     const Bytes kept = state_of_run(4321, 25);
-    resume.keep(kept, space_tapped());
+    resume.keep(kept, given(space_tapped()));
     EXPECT_EQ(files_in(data), std::vector<std::string>{"resume.state"});
     for (int slot = 1; slot <= StateSlots::kSlots; ++slot)
         EXPECT_EQ(slots.load(slot), std::nullopt);
 
     for (int slot = 1; slot <= StateSlots::kSlots; ++slot)
-        slots.save(slot, state_of_run(7, 30), {});
+        slots.save(slot, state_of_run(7, 30), given(KeyLog{}));
     const std::optional<StoredSlot> stored = resume.load();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->keys, space_tapped());
@@ -209,6 +214,13 @@ TEST(StateSlots, TheStateKeptAtTheCloseIsNoSlot) {
     SavedState loaded = decode_state(stored->state);
     loaded.origin.reset();
     EXPECT_EQ(encode_state(loaded), kept);
+
+    // One whose past is not known is kept bare, with no run in the file to claim one.
+    resume.keep(kept, nullptr);
+    const std::optional<StoredSlot> bare = resume.load();
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->keys, std::nullopt);
+    EXPECT_EQ(bare->state, kept);
 }
 
 TEST(StateSlots, EveryErrorNamesTheSlotsFile) {
@@ -275,7 +287,7 @@ TEST(StateSlots, AFolderThatCannotBeMadeSaysSo) {
     write_whole_file(file, "x");
     const StateSlots slots(file / "states");
     try {
-        slots.save(1, state_of_run(7, 20), {});
+        slots.save(1, state_of_run(7, 20), given(KeyLog{}));
         ADD_FAILURE() << "saved";
     } catch (const RunError& error) {
         EXPECT_EQ(error.what(), "cannot write '" + slots.state_path(1).string() + "'" +
@@ -294,7 +306,7 @@ TEST(StateSlots, ASaveThatFailsOrIsKilledLeavesAWholeSlot) {
         for (const bool killed : {false, true}) {
             const fs::path folder = fresh_folder("faults");
             const StateSlots slots(folder);
-            slots.save(1, old_state, space_tapped());
+            slots.save(1, old_state, given(space_tapped()));
             const std::string before = host_test::read_file(slots.state_path(1).string());
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -306,7 +318,7 @@ TEST(StateSlots, ASaveThatFailsOrIsKilledLeavesAWholeSlot) {
                 });
                 int code = 0;
                 try {
-                    slots.save(1, new_state, {});
+                    slots.save(1, new_state, given(KeyLog{}));
                 } catch (const RunError&) {
                     code = 1;
                 }
@@ -337,7 +349,7 @@ TEST(StateSlots, ASaveThatFailsOrIsKilledLeavesAWholeSlot) {
 TEST(StateSlots, AFullDiskLeavesTheOldSlot) {
     const fs::path folder = fresh_folder("full");
     const StateSlots slots(folder);
-    slots.save(1, state_of_run(100, 20), space_tapped());
+    slots.save(1, state_of_run(100, 20), given(space_tapped()));
     const std::string before = host_test::read_file(slots.state_path(1).string());
     const Bytes bigger = state_of_run(200, 400);
     const pid_t child = ::fork();
@@ -349,7 +361,7 @@ TEST(StateSlots, AFullDiskLeavesTheOldSlot) {
         const rlimit limit{512, 512};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            slots.save(1, bigger, {});
+            slots.save(1, bigger, given(KeyLog{}));
         } catch (const RunError& error) {
             const std::string expected =
                 "cannot write '" + slots.state_path(1).string() + "'" + ": File too large";
@@ -376,7 +388,7 @@ TEST(StateSlots, TwoSavesAtOnceLeaveOneWholeSlot) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             const StateSlots slots(folder);
-            for (int i = 0; i < 20; ++i) slots.save(4, *state, {});
+            for (int i = 0; i < 20; ++i) slots.save(4, *state, given(KeyLog{}));
             ::_exit(0);
         }
         children.push_back(child);

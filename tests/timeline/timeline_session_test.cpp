@@ -34,8 +34,9 @@ constexpr std::int64_t kClock = 1000, kOtherClock = 2000;
 
 // Slots as the window keeps them: each knows the clock of the run that saved it.
 struct GameSlots final : MemorySlots {
-    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog& keys) override {
-        slots[slot] = {state, keys, decode_state(state).start.machine.calendar_base};
+    void save(int slot, const std::vector<std::uint8_t>& state, const KeyLog* keys) override {
+        slots[slot] = {state, keys != nullptr ? std::optional(*keys) : std::nullopt,
+                       decode_state(state).start.machine.calendar_base};
     }
 };
 

@@ -3,7 +3,8 @@
 # player was beside the slots, never in them; the next window, paused, goes on from there (End)
 # and shows the very frame the first one was closed on, one retrace on shows the next, and its
 # recording (keys from power-on included) replays headless to the trace it wrote; with
-# resume = no in the settings a closed window keeps nothing.
+# resume = no in the settings a closed window keeps nothing; a window begun at a bare state keeps
+# its state bare, and the window that goes on from it records that its keys do not replay.
 #
 #   with_xvfb.sh resume_check.sh MRVOSK OUTDIR
 set -euo pipefail
@@ -12,9 +13,9 @@ source "$here/window_check.sh" resume_check "$1" "$2"
 export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data
 
 window=
-start() { # NAME: a window session writing NAME.keys and NAME.jsonl
+start() { # NAME [ARGS...]: a window session writing NAME.keys and NAME.jsonl
     SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record "$1.keys" --trace "$1.jsonl" \
-        >"$1.out" 2>"$1.err" &
+        "${@:2}" >"$1.out" 2>"$1.err" &
     game_pid=$!
     find_window "$1.err"
 }
@@ -95,4 +96,26 @@ wait "$game_pid" || fail "the unkept session failed: $(cat unkept.err)"
 game_pid=
 cmp -s kept.state data/mrvosk/resume.state || fail "a window with resume = no kept a state"
 grep -q '^resume = no$' config/mrvosk/settings.conf || fail "resume = no was not written back"
+
+# --- a window begun at a bare state: the keys it played do not lead there from power-on --------
+rm config/mrvosk/settings.conf data/mrvosk/resume.state
+"$game" --headless --time 1000 --keys "$here/../data/golden/walk_and_pan.keys" \
+    --save-state 300:bare.state >/dev/null
+start from_bare --load-state bare.state
+sleep 1
+hold d 0.7
+python3 "$here/close_window.py" "$window"
+wait "$game_pid" || fail "the session begun at a bare state failed: $(cat from_bare.err)"
+game_pid=
+[ -s data/mrvosk/resume.state ] || fail "closing the window begun at a bare state kept none"
+start after_bare
+sleep 1
+tap End
+sleep 0.5
+hold a 0.5
+tap Escape
+wait "$game_pid" || fail "the session after the bare one failed: $(cat after_bare.err)"
+game_pid=
+grep -q '^# .*do not replay' after_bare.keys ||
+    fail "going on from a state kept without its past, the recording claims to replay: $(head -3 after_bare.keys)"
 echo "resume_check: the next window went on from the closed one's retrace"
