@@ -10,9 +10,9 @@ mergeInto(LibraryManager.library, {
       Module.page.wait(ms, wakeUp);
     });
   },
-  page_present: function(rgba, layer, retrace, dueMs) {
+  page_present: function(rgba, layer, plain, retrace, dueMs) {
     const pixels = (at) => (at ? HEAPU8.subarray(at, at + 320 * 200 * 4) : null);
-    Module.page.present(pixels(rgba), pixels(layer), retrace, dueMs);
+    Module.page.present(pixels(rgba), pixels(layer), pixels(plain), retrace, dueMs);
   },
   page_overlay_shown: function(on) {
     Module.page.overlayShown(on !== 0);

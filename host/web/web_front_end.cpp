@@ -6,9 +6,10 @@
 
 extern "C" {
 // page_library.js
-// `layer`: the overlay's (to_overlay_layer), null while it is off.
-void page_present(const std::uint8_t* rgba, const std::uint8_t* layer, double retrace,
-                  double due_ms);
+// `layer`: the overlay's (to_overlay_layer), null while it is off. `plain`: the game's picture
+// under the notes, the bar and the pause's dimming, null when `rgba` has none of them.
+void page_present(const std::uint8_t* rgba, const std::uint8_t* layer, const std::uint8_t* plain,
+                  double retrace, double due_ms);
 // The overlay went on or off (Insert): the page's button follows.
 void page_overlay_shown(int on);
 // The player's pause began or ended (Pause, or the touch control): the page's button follows.
@@ -111,21 +112,27 @@ void WebFrontEnd::tell_paused() {
     page_paused(paused ? 1 : 0);
 }
 
-void WebFrontEnd::hand_over(const platform::Frame& picture, std::uint64_t ahead, double due_ms) {
+void WebFrontEnd::hand_over(const platform::Frame& frame, const platform::Frame& picture,
+                            std::uint64_t ahead, double due_ms) {
     to_rgba(picture, rgba_);
     const std::uint8_t* layer = nullptr;
     if (path_.overlay_on()) {
         to_overlay_layer(picture, path_.overlaid(picture, ahead), layer_);
         layer = layer_.data();
     }
-    page_present(rgba_.data(), layer, static_cast<double>(pc_.retraces()), due_ms);
+    const std::uint8_t* plain = nullptr;
+    if (&picture != &frame) {
+        to_rgba(frame, plain_);
+        plain = plain_.data();
+    }
+    page_present(rgba_.data(), layer, plain, static_cast<double>(pc_.retraces()), due_ms);
 }
 
 void WebFrontEnd::show_picture(const platform::Frame& frame, std::uint64_t ahead) {
     tell_offer();
     tell_overlay();
     tell_paused();
-    hand_over(path_.picture(frame, Clock::now()), ahead, 0.0);
+    hand_over(frame, path_.picture(frame, Clock::now()), ahead, 0.0);
     shown_version_ = ~std::uint64_t{0};  // the machine's own frame goes again afterwards
 }
 
@@ -224,9 +231,9 @@ bool WebFrontEnd::show_latest() {
     const double due_ms =
         paced_ ? time_.wall_ms_at(platform::timeline::retrace_start(pc_.retraces())) : 0.0;
     if (changed) {
-        hand_over(picture, picture_ahead(), due_ms);
+        hand_over(frame, picture, picture_ahead(), due_ms);
     } else {
-        page_present(nullptr, nullptr, static_cast<double>(pc_.retraces()), due_ms);
+        page_present(nullptr, nullptr, nullptr, static_cast<double>(pc_.retraces()), due_ms);
     }
     return true;
 }
@@ -235,7 +242,7 @@ bool WebFrontEnd::show_latest() {
 void WebFrontEnd::show_final() {
     if (show_latest()) return;
     const platform::Frame& frame = picture_now(pc_.last_frame());
-    hand_over(path_.picture(frame, Clock::now()), picture_ahead(), 0.0);
+    hand_over(frame, path_.picture(frame, Clock::now()), picture_ahead(), 0.0);
 }
 
 }  // namespace host::web

@@ -95,8 +95,10 @@ class WebFrontEnd final : public FrontEnd {
     double hold_step();
     // `ahead`: the retraces the frame is ahead of the game's (run-ahead).
     void show_picture(const platform::Frame& frame, std::uint64_t ahead);
-    // The host's picture to the page, with the overlay's layer when it is on.
-    void hand_over(const platform::Frame& picture, std::uint64_t ahead, double due_ms);
+    // The host's picture of `frame` to the page, with the overlay's layer when it is on, and the
+    // game's own picture when the host drew on it (what F9 saves).
+    void hand_over(const platform::Frame& frame, const platform::Frame& picture,
+                   std::uint64_t ahead, double due_ms);
     // The page's Overlay button follows Insert.
     void tell_overlay();
     // The page's Pause button follows the player's pause, however it came (a key, a state
@@ -116,6 +118,7 @@ class WebFrontEnd final : public FrontEnd {
     std::vector<std::int16_t> samples_;
     RgbaFrame rgba_{};
     RgbaFrame layer_{};
+    RgbaFrame plain_{};
     bool overlay_told_ = false;
     bool paused_told_ = false;
     std::uint64_t composed_retrace_ = 0;

@@ -296,9 +296,15 @@ class PageTest(PageWatching, unittest.TestCase):
         self.assertEqual(self.status()["state"], "running", "the new machine plays")
 
         # The page's own keys: F9 saves the frame shown as a PNG, Alt+Enter goes fullscreen;
-        # neither F9 nor Enter reaches the game.
-        ActionChains(self.browser).key_down(Keys.F9).key_up(Keys.F9).perform()
+        # neither F9 nor Enter reaches the game. The picture saved is the game's, without the
+        # note a quick save puts over it.
         shot = self.page_shot()
+        self.press(Keys.F2)
+        deadline = time.monotonic() + self.PAGE_TIMEOUT_S
+        while self.page_shot() == shot:
+            self.assertLess(time.monotonic(), deadline, "no note came up on the picture")
+            time.sleep(0.05)
+        ActionChains(self.browser).key_down(Keys.F9).key_up(Keys.F9).perform()
         deadline = time.monotonic() + self.PAGE_TIMEOUT_S
         while not [f for f in os.listdir(self.downloads) if f.endswith(".png")]:
             self.assertLess(time.monotonic(), deadline, "F9 saved no picture")

@@ -34,14 +34,20 @@ function showLayer(layer) {
 }
 // The newest picture the program handed over (which may not be on the screen yet).
 const latest = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
-let frameShown = false;
+// The game's picture on the screen now, under the notes, the bar and the pause's dimming: what
+// F9 saves. The pictures handed over run a few display frames ahead of the screen.
+const onScreen = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
+let pictureOnScreen = false;
 
-export function pngOfFrame() {
+function png(rgba) {
   const copy = document.createElement('canvas');
   copy.width = WIDTH;
   copy.height = HEIGHT;
-  copy.getContext('2d').putImageData(new ImageData(latest, WIDTH, HEIGHT), 0, 0);
+  copy.getContext('2d').putImageData(new ImageData(rgba, WIDTH, HEIGHT), 0, 0);
   return copy;
+}
+export function pngOfFrame() {
+  return png(latest);
 }
 
 // --- pacing ---------------------------------------------------------------------------------
@@ -81,6 +87,8 @@ function draw(time) {
   if (due >= 0) {
     frame.data.set(pictures[due].pixels);
     context.putImageData(frame, 0, 0);
+    onScreen.set(pictures[due].plain || pictures[due].pixels);
+    pictureOnScreen = true;
     showLayer(pictures[due].layer);
     for (const listener of shownListeners) listener();
     for (const shown of pictures.splice(0, due + 1)) forget(shown);
@@ -110,16 +118,22 @@ function copied(rgba) {
 function forget(picture) {
   spare.push(picture.pixels);
   if (picture.layer !== null) spare.push(picture.layer);
+  if (picture.plain !== null) spare.push(picture.plain);
 }
-// `layer`: the overlay's pixels for this picture, or null while it is off.
-export function present(rgba, layer, retrace, dueMs) {
+// `layer`: the overlay's pixels for this picture, or null while it is off; `plain`: the game's
+// picture under the host's notes, or null when the picture has none.
+export function present(rgba, layer, plain, retrace, dueMs) {
   if (rgba !== null) {
     latest.set(rgba);
-    pictures.push({ pixels: copied(rgba), layer: layer && copied(layer), due: dueMs || -Infinity });
+    pictures.push({
+      pixels: copied(rgba),
+      layer: layer && copied(layer),
+      plain: plain && copied(plain),
+      due: dueMs || -Infinity,
+    });
     if (dueMs) followLateness(dueMs);
     // A display that shows no frames (a window behind others) lets none go: keep the newest.
     while (pictures.length > PICTURES_WAITING_MOST) forget(pictures.shift());
-    frameShown = true;
     requestDraw();
   }
   status.retrace = retrace;
@@ -140,8 +154,9 @@ export function clearPicture() {
   context.fillStyle = '#000';
   context.fillRect(0, 0, WIDTH, HEIGHT);
   latest.fill(0);
+  onScreen.fill(0);
+  pictureOnScreen = false;
   pictures.length = 0;
-  frameShown = false;
 }
 
 // The program's end: the DOS text screen it left.
@@ -234,10 +249,10 @@ function screenshotName() {
          `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
 }
 export function savePicture() {
-  if (!frameShown) return;
+  if (!pictureOnScreen) return;
   const link = document.createElement('a');
   link.download = screenshotName();
-  link.href = pngOfFrame().toDataURL('image/png');
+  link.href = png(onScreen).toDataURL('image/png');
   link.click();
 }
 $('shot').addEventListener('click', savePicture);
