@@ -13,11 +13,6 @@ SDL_AUDIODRIVER=dummy "$game" --time 1000 --record window.keys >window.out 2>win
 game_pid=$!
 find_window window.err
 ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
-tap() {
-    xdotool keydown --window "$window" "$1"
-    sleep 0.15
-    xdotool keyup --window "$window" "$1"
-}
 
 sleep 1.5
 tap space # the title screen

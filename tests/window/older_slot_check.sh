@@ -23,12 +23,6 @@ start() { # NAME: a window session writing NAME.keys and NAME.jsonl
     done
     [ -n "$window" ] || fail "no window"
 }
-hold() { # KEY SECONDS
-    xdotool keydown --window "$window" "$1"
-    sleep "$2"
-    xdotool keyup --window "$window" "$1"
-}
-tap() { hold "$1" 0.15; }
 
 # --- a slot saved in the maze --------------------------------------------------------------------
 start saved

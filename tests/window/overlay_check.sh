@@ -16,11 +16,6 @@ open_window() {
     window=$(xdotool search --name "Mr. Vosk" | head -1)
     [ -n "$window" ] || fail "no window"
 }
-tap() {
-    xdotool keydown --window "$window" "$1"
-    sleep 0.15
-    xdotool keyup --window "$window" "$1"
-}
 # The pixels of the window in the colour of a lit key cap, with D held down in the game. Shown
 # ("on"), they come as soon as the window has drawn a frame with D down: it is looked at again
 # until then, for ten seconds at most. Not shown ("off"), one look after a second.

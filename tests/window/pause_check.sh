@@ -15,11 +15,6 @@ SDL_AUDIODRIVER=dummy "$game" --mute --time 1000 --record window.keys --trace wi
 game_pid=$!
 find_window window.err
 ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
-tap() {
-    xdotool keydown --window "$window" "$1"
-    sleep 0.15
-    xdotool keyup --window "$window" "$1"
-}
 last_retrace() { tail -1 window.keys | cut -d' ' -f1; }
 
 sleep 1.5

@@ -19,12 +19,6 @@ start() { # NAME [ARGS...]: a window session writing NAME.keys and NAME.jsonl
     game_pid=$!
     find_window "$1.err"
 }
-hold() { # KEY SECONDS
-    xdotool keydown --window "$window" "$1"
-    sleep "$2"
-    xdotool keyup --window "$window" "$1"
-}
-tap() { hold "$1" 0.15; }
 shot() { # NAME: the path of the screenshot F12 saves now in session NAME
     local before
     before=$(grep -c '^mrvosk: screenshot saved to ' "$1.err" || true)

@@ -22,12 +22,6 @@ find_window() { # PID
     done
     fail "no window"
 }
-hold() { # KEY SECONDS
-    xdotool keydown --window "$window" "$1"
-    sleep "$2"
-    xdotool keyup --window "$window" "$1"
-}
-tap() { hold "$1" 0.15; }
 
 "$game" --mute --time 1000 --record first.keys --trace first.jsonl >first.out 2>first.err &
 game_pid=$!

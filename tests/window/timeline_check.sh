@@ -29,12 +29,6 @@ start() { # NAME ARGS...: a window session writing NAME.keys and NAME.jsonl
     game_pid=$!
     find_window "$name.err"
 }
-hold() { # KEY SECONDS
-    xdotool keydown --window "$window" "$1"
-    sleep "$2"
-    xdotool keyup --window "$window" "$1"
-}
-tap() { hold "$1" 0.15; }
 # Each session plays on 110 retraces past its last key before it ends (play_more), however slow a
 # loaded machine plays, so that its trace has more than 100 lines to compare.
 finish() { # NAME [CLOCK]: the session ends and its recording replays headless to its trace

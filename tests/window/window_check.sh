@@ -1,6 +1,7 @@
 # What every window check starts with, sourced by it: the game, a fresh output folder to work in,
-# fail() naming the check, the display with_xvfb.sh gave it, find_window() and play_past() for
-# the game in $game_pid, and the game's process ended when the check ends whatever happened.
+# fail() naming the check, the display with_xvfb.sh gave it, find_window(), hold(), tap() and
+# play_past() for the game in $game_pid, and the game's process ended when the check ends whatever
+# happened.
 #
 #   source window_check.sh CHECK_NAME MRVOSK OUTDIR
 check_name=$1
@@ -28,6 +29,13 @@ find_window() {
     done
     fail "no window"
 }
+# hold KEY SECONDS, tap KEY: a key held in the window, as a player would.
+hold() {
+    xdotool keydown --window "$window" "$1"
+    sleep "$2"
+    xdotool keyup --window "$window" "$1"
+}
+tap() { hold "$1" 0.15; }
 # play_past RECORDING RETRACE: taps X, which the game has no use for, until the session's
 # recording (written at every key) shows it played past RETRACE. A loaded machine plays slower
 # than the wall clock (the time it loses is dropped), so a check that needs so much play waits
