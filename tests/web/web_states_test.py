@@ -521,20 +521,7 @@ class StatesTest(PageWatching, unittest.TestCase):
         self.tap("Pause")
         time.sleep(0.3)
 
-        def shot():
-            # The host's notes (STATE 1 SAVED) are gone after two seconds.
-            time.sleep(2.3)
-            return self.browser.execute_script("return mrvosk.shot();")
-
-        # Walking, the picture moves every other retrace: frame advances until one retrace shows
-        # what the one before did, so that the next one differs.
-        saved = shot()
-        for _ in range(4):
-            self.tap("F10")
-            following = shot()
-            if following == saved:
-                break
-            saved = following
+        saved, shot = self.paused_where_the_next_frame_differs()
         self.tap("F2")
         time.sleep(0.3)
         self.tap("Pause")
